@@ -1,0 +1,38 @@
+# vantor_library(<folder> [DEPS <targets...>] [PUBLIC_LIBS <libs...>])
+# Builds every .cpp of the folder into the static library vantor_<folder>.
+function(vantor_library folder)
+  cmake_parse_arguments(V "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(vantor_${folder} STATIC ${_src})
+  target_include_directories(vantor_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(dep IN LISTS V_DEPS)
+    target_link_libraries(vantor_${folder} PUBLIC vantor_${dep})
+  endforeach()
+  if(V_LIBS)
+    target_link_libraries(vantor_${folder} PUBLIC ${V_LIBS})
+  endif()
+endfunction()
+
+# vantor_tests(<folder> [DEPS <folders...>] [LIBS <libs...>] [LABELS threads])
+# One GoogleTest executable per folder from tests/<folder>/*.cpp, labelled by folder.
+function(vantor_tests folder)
+  cmake_parse_arguments(V "" "" "DEPS;LIBS;LABELS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${folder} ${_src})
+  foreach(dep IN LISTS V_DEPS)
+    target_link_libraries(test_${folder} PRIVATE vantor_${dep})
+  endforeach()
+  target_link_libraries(test_${folder} PRIVATE ${V_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${folder} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(test_${folder} PRIVATE
+    VANTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VANTOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Discovered tests take one label: the folder, with "_threads" for folders whose
+  # tests cross threads (CI runs those under TSan: ctest -L threads).
+  set(_label ${folder})
+  if("threads" IN_LIST V_LABELS)
+    set(_label ${folder}_threads)
+  endif()
+  gtest_discover_tests(test_${folder}
+    PROPERTIES LABELS ${_label}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
