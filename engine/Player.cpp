@@ -11,6 +11,7 @@ namespace {
 std::vector<std::shared_ptr<GameObject>> g_roots;
 std::vector<std::weak_ptr<Behaviour>> g_behaviours;
 std::vector<std::shared_ptr<Object>> g_destroyQueue;
+std::vector<std::function<void()>> g_endOfFrameHooks;
 
 template <class F>
 void Guarded(F&& f, const char* where) {
@@ -83,7 +84,10 @@ void Player::Tick(double dt) {
         g_destroyQueue.clear();
         for (auto& o : queue) Object::DestroyImmediate(o);
     }
+    for (auto& hook : g_endOfFrameHooks) Guarded(hook, "EndOfFrame");
 }
+
+void Player::AddEndOfFrameHook(std::function<void()> hook) { g_endOfFrameHooks.push_back(std::move(hook)); }
 
 void Player::Pause(bool paused) {
     for (auto& b : LiveBehaviours()) Guarded([&] { b->OnApplicationPause(paused); }, "OnApplicationPause");
