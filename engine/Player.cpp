@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Debug.h"
+#include "engine/Input.h"
 #include "engine/Time.h"
 
 namespace Engine {
@@ -54,6 +55,7 @@ void Player::Tick(double dt) {
     Time::time_ += Time::delta_;
     Time::realtime_ += dt;
     ++Time::frames_;
+    Input::BeginFrame(static_cast<float>(dt));
     inFrame_ = true;
 
     auto live = LiveBehaviours();
@@ -114,6 +116,7 @@ void Player::Reset() {
     Time::timeScale_ = 1.0f;
     Time::frames_ = 0;
     fixedAccum_ = 0;
+    Input::Reset();
     quit_ = false;
     inFrame_ = false;
 }
