@@ -71,6 +71,13 @@ void RegisterClassRaw(const std::type_info& type, const char* className, BoxFact
     s.classes[std::type_index(type)] = ClassInfo{className, nullptr, make};
 }
 
+BoxFactory FactoryOf(const std::type_info& type) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.classes.find(std::type_index(type));
+    return it == s.classes.end() ? nullptr : it->second.make;
+}
+
 bool IsProxy(MonoObject* obj) {
     if (!obj) return false;
     State& s = S();

@@ -69,10 +69,13 @@ bool IsProxy(MonoObject* obj);
 
 // Binds a proxy that a script constructor created to its new host object.
 void AttachRaw(MonoObject* proxy, HostBox* box);
+// The registered box factory of a host type (null when none).
+BoxFactory FactoryOf(const std::type_info& type);
 template <class T>
 void Attach(MonoObject* proxy, std::shared_ptr<T> obj) {
     Mono::RequireArg(obj.get(), "new host object");
-    AttachRaw(proxy, new HostBoxT<T>(std::move(obj)));
+    BoxFactory make = FactoryOf(typeid(T));
+    AttachRaw(proxy, make ? make(std::shared_ptr<void>(std::move(obj))) : new HostBoxT<T>(std::move(obj)));
 }
 
 // The proxy of a host object (the live one, or a new one of T's registered class); null for null.

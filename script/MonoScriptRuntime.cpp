@@ -16,6 +16,8 @@ public:
         ScriptRuntime& rt = ScriptRuntime::Get();
         MonoClass* k = mono_object_get_class(o);
         std::string n(name);
+        // A host-side managed type (Engine.WaitForSeconds): its own members.
+        if (!rt.IsScriptClass(k)) return IL::FindMethod(k, name, paramCount, false);
         for (MonoClass* c = k; c && rt.IsScriptClass(c); c = mono_class_get_parent(c)) {
             if (MonoMethod* m = mono_class_get_method_from_name(c, n.c_str(), paramCount)) return m;
         }

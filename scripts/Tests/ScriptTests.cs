@@ -83,6 +83,7 @@ public class Routines {
 
 public class Sink : ILogAppender {
     public static List<string> records = new List<string>();
+    public static string All() { return string.Join(";", records.ToArray()); }
     public void Record(LogType type, object msg, Exception ex) {
         records.Add(type + ":" + msg + (ex != null ? ":" + ex.Message : ""));
     }
@@ -183,6 +184,7 @@ public static class HostUse {
     }
 
     public static List<string> handled = new List<string>();
+    public static string Handled() { return string.Join(";", handled.ToArray()); }
     public static void InstallScvSink(Vantor.Kandu.IL.ScvDomain domain) {
         Log.SetAppender(new Vantor.Kandu.IL.ScvLogAppender(domain, (t, m, e, st, text) => handled.Add(t + "|" + m + "|" + (st == null ? "nostack" : "stack") + "|" + text)));
     }
