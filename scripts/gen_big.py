@@ -3,7 +3,7 @@
 import sys
 out = []
 out.append('using System;\nnamespace Zelk.Tarvo.Big {')
-for c in range(600):
+for c in range(680):
     out.append(f'public class Rules{c} {{')
     out.append('  public int total; public string name = "r";')
     for m in range(12):
