@@ -105,7 +105,8 @@ ScriptValue ScvDomain::InvokeCachedMethod(MonoObject* obj, std::string_view meth
         FastKey fk{k, std::string(methodName), n};
         auto it = fast_.find(fk);
         if (it != fast_.end()) {
-            m = it->second;
+            // Keyed by class and count: the method fits this object and these arguments.
+            return Invoke(InfoOf(it->second), obj, p);
         } else {
             std::string key = std::string(methodName) + "(" + std::to_string(n) + ")" + NameOf(k);
             auto c = CacheMethods.find(key);
