@@ -1,0 +1,177 @@
+// Script host: by-name calls against the bare runtime, the object scheduler with native
+// and script items, and loading a large assembly with symbols from memory.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "core/ObjectBus.h"
+#include "core/VantorEngine.h"
+#include "engine/Player.h"
+#include "lite/Log.h"
+#include "script/MonoObjectRef.h"
+#include "script/ScriptRuntime.h"
+#include "script/ScrivoEnv.h"
+
+using namespace Vantor::Kandu::IL;
+using Vantor::Kandu::Core::ObjectBus;
+
+namespace {
+
+std::string ScriptsDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return exe.substr(0, exe.rfind('/')) + "/../scripts/";
+}
+
+std::vector<uint8_t> Read(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+ScrivoEnv& Env() {
+    static std::shared_ptr<ScrivoEnv> env = [] {
+        Vantor::Sys::Log::SetAppender(std::make_shared<Vantor::Sys::EmptyLogger>());
+        ScriptRuntime::SetBindingsPath(ScriptsDir() + "Vantor.Bindings.dll");
+        auto e = ScrivoEnv::New();
+        auto dll = Read(ScriptsDir() + "Vantor.ScriptTests.dll");
+        auto mdb = Read(ScriptsDir() + "Vantor.ScriptTests.dll.mdb");
+        e->Load(dll, &mdb);
+        return e;
+    }();
+    return *env;
+}
+
+MonoObject* New(const char* type, std::vector<GcHandle>& keep) {
+    MonoObject* o = mono_object_new(ScriptRuntime::Get().Domain(), Env().Domain->FindType(type));
+    mono_runtime_object_init(o);
+    keep.emplace_back(o, false);
+    return o;
+}
+
+void FreshCore(bool develop) {
+    Engine::Player::Reset();
+    Vantor::Kandu::Core::VantorEngine::ResetForTests();
+    ObjectBus::ResetForTests();
+    Vantor::Kandu::Core::VantorEngine::Start(develop);
+}
+
+}  // namespace
+
+// The baseline: mono_runtime_invoke of Calc.Add(int, int) with the result unboxed.
+static void BM_BareRuntimeInvoke(benchmark::State& state) {
+    std::vector<GcHandle> keep;
+    MonoObject* calc = New("Zelk.Tarvo.Calc", keep);
+    MonoMethod* add = mono_class_get_method_from_name(mono_object_get_class(calc), "Add", 2);
+    int32_t a = 2, b = 3;
+    for (auto _ : state) {
+        void* args[2] = {&a, &b};
+        MonoObject* exc = nullptr;
+        MonoObject* r = mono_runtime_invoke(add, calc, args, &exc);
+        benchmark::DoNotOptimize(*static_cast<int32_t*>(mono_object_unbox(r)));
+    }
+}
+BENCHMARK(BM_BareRuntimeInvoke);
+
+// InvokeCachedMethod on a cached default key.
+static void BM_InvokeCachedMethod(benchmark::State& state) {
+    std::vector<GcHandle> keep;
+    MonoObject* calc = New("Zelk.Tarvo.Calc", keep);
+    ScvDomain& d = *Env().Domain;
+    ScriptValue args[2] = {int32_t(2), int32_t(3)};
+    for (auto _ : state) benchmark::DoNotOptimize(d.InvokeCachedMethod(calc, "Add", std::nullopt, args));
+}
+BENCHMARK(BM_InvokeCachedMethod);
+
+// A caller key ("Add@Zelk.Tarvo.Calc"), as ScvUtils.ExecuteMethod passes.
+static void BM_InvokeCachedMethodCallerKey(benchmark::State& state) {
+    std::vector<GcHandle> keep;
+    MonoObject* calc = New("Zelk.Tarvo.Calc", keep);
+    ScvDomain& d = *Env().Domain;
+    ScriptValue args[2] = {int32_t(2), int32_t(3)};
+    std::optional<std::string> key = std::string("Add@Zelk.Tarvo.Calc");
+    for (auto _ : state) benchmark::DoNotOptimize(d.InvokeCachedMethod(calc, "Add", key, args));
+}
+BENCHMARK(BM_InvokeCachedMethodCallerKey);
+
+// The bare unmanaged thunk of the same method.
+static void BM_BareThunk(benchmark::State& state) {
+    std::vector<GcHandle> keep;
+    MonoObject* calc = New("Zelk.Tarvo.Calc", keep);
+    MonoMethod* add = mono_class_get_method_from_name(mono_object_get_class(calc), "Add", 2);
+    using Fn = int32_t (*)(MonoObject*, int32_t, int32_t, MonoException**);
+    auto fn = reinterpret_cast<Fn>(mono_method_get_unmanaged_thunk(add));
+    for (auto _ : state) {
+        MonoException* exc = nullptr;
+        benchmark::DoNotOptimize(fn(calc, 2, 3, &exc));
+    }
+}
+BENCHMARK(BM_BareThunk);
+
+// The cached by-name call through the thunk.
+static void BM_InvokeCachedThunk(benchmark::State& state) {
+    std::vector<GcHandle> keep;
+    MonoObject* calc = New("Zelk.Tarvo.Calc", keep);
+    ScvDomain& d = *Env().Domain;
+    for (auto _ : state) benchmark::DoNotOptimize((d.InvokeCachedThunk<int32_t, int32_t, int32_t>(calc, "Add", 2, 3)));
+}
+BENCHMARK(BM_InvokeCachedThunk);
+
+namespace {
+struct Native : Vantor::Kandu::Core::IOnFrame {
+    float OnFrame() override { return 0; }
+};
+}  // namespace
+
+// One scheduler pass over N native items (arg 1: development-mode timing on).
+static void BM_ObjectBusNative(benchmark::State& state) {
+    Env();
+    FreshCore(state.range(1) != 0);
+    std::vector<std::shared_ptr<Native>> objs;
+    for (int i = 0; i < state.range(0); ++i) {
+        objs.push_back(std::make_shared<Native>());
+        ObjectBus::Add(objs.back());
+    }
+    ObjectBus::OnFrame();
+    for (auto _ : state) ObjectBus::OnFrame();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    ObjectBus::ResetForTests();
+}
+BENCHMARK(BM_ObjectBusNative)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
+
+// One scheduler pass over N script items (Ticker.OnFrame through its thunk).
+static void BM_ObjectBusScript(benchmark::State& state) {
+    Env();
+    FreshCore(false);
+    std::vector<GcHandle> keep;
+    MonoClass* k = Env().Domain->FindType("Zelk.Tarvo.ChildTicker");
+    for (int i = 0; i < state.range(0); ++i) {
+        MonoObject* o = mono_object_new(ScriptRuntime::Get().Domain(), k);
+        mono_runtime_object_init(o);
+        keep.emplace_back(o, false);
+        ObjectBus::Add(std::shared_ptr<Vantor::Kandu::Core::IScriptObject>(MonoObjectRef::Strong(o)));
+    }
+    ObjectBus::OnFrame();
+    for (auto _ : state) ObjectBus::OnFrame();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    ObjectBus::ResetForTests();
+}
+BENCHMARK(BM_ObjectBusScript)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Loading a ~1 MB script assembly with its symbols from memory (a new copy each time).
+static void BM_LoadBigAssemblyWithSymbols(benchmark::State& state) {
+    Env();
+    auto dll = Read(ScriptsDir() + "Vantor.BigScript.dll");
+    auto mdb = Read(ScriptsDir() + "Vantor.BigScript.dll.mdb");
+    state.counters["dll_bytes"] = static_cast<double>(dll.size());
+    state.counters["mdb_bytes"] = static_cast<double>(mdb.size());
+    for (auto _ : state) {
+        auto env = ScrivoEnv::New();
+        benchmark::DoNotOptimize(env->Load(dll, &mdb));
+    }
+}
+BENCHMARK(BM_LoadBigAssemblyWithSymbols)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,21 @@
+// The hooks of a native dialog of the dialog manager; script dialogs provide methods of
+// the same names, or implement it through its adaptor.
+#pragma once
+
+#include <memory>
+
+namespace Platform::UI {
+class Component;  // a UI toolkit component (the dialog's view)
+}
+
+namespace Vantor::Kandu::UI {
+
+class IDialog {
+public:
+    virtual ~IDialog() = default;
+    // Called with the dialog's view once it is created.
+    virtual void OnCreate(const std::shared_ptr<Platform::UI::Component>& root) = 0;
+    virtual void OnDestroy() = 0;
+};
+
+}  // namespace Vantor::Kandu::UI

@@ -1,0 +1,201 @@
+#include "script/Adaptors.h"
+
+#include <mutex>
+
+#include "core/MainThreadCallback.h"
+
+namespace Vantor::Kandu::IL::Adaptor {
+
+using Vantor::Sys::NullReferenceException;
+
+ScriptValue WrapperBase::Forward(std::string_view name, std::initializer_list<ScriptValue> args, bool* found) const {
+    if (!instance || !appdomain) throw NullReferenceException("The wrapper has no script object");
+    auto m = appdomain->FindMethod(*instance, name, static_cast<int>(args.size()));
+    if (found) *found = m != nullptr;
+    if (!m) return std::monostate{};
+    return appdomain->Invoke(m, *instance, std::span<const ScriptValue>(args.begin(), args.size()));
+}
+
+float WrapperBase::ReadFloat(std::string_view name) const {
+    ScriptValue v = Forward(name, {});
+    if (IsNone(v)) throw NullReferenceException(std::string(name) + "() gave no value");
+    if (auto* f = std::get_if<float>(&v)) return *f;
+    throw InvalidCastException(std::string(name) + "() gave " + KindName(v) + ", not a Single");
+}
+
+bool WrapperBase::ReadBool(std::string_view name) const {
+    ScriptValue v = Forward(name, {});
+    if (IsNone(v)) throw NullReferenceException(std::string(name) + "() gave no value");
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    throw InvalidCastException(std::string(name) + "() gave " + KindName(v) + ", not a Boolean");
+}
+
+std::optional<std::string> AsText(const ScriptValue& v) {
+    if (IsNone(v)) return std::nullopt;
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    throw InvalidCastException("Cannot cast " + KindName(v) + " to String");
+}
+
+Bytes AsBytes(const ScriptValue& v) {
+    if (IsNone(v)) return nullptr;
+    if (auto* b = std::get_if<Bytes>(&v)) return *b;
+    throw InvalidCastException("Cannot cast " + KindName(v) + " to Byte[]");
+}
+
+bool IEnumeratorWrapper::MoveNext() { return ToBoolean(Forward("MoveNext", {})); }
+
+Engine::YieldInstruction IEnumeratorWrapper::Current() const {
+    ScriptValue v = Forward("get_Current", {});
+    if (auto* h = std::get_if<HostValue>(&v)) {
+        if (h->type && *h->type == typeid(Engine::AsyncOperation))
+            return std::static_pointer_cast<Engine::AsyncOperation>(h->ptr);
+        return {};
+    }
+    if (auto* o = std::get_if<ScriptRef>(&v)) {
+        if (!*o) return {};
+        if ((*o)->TypeFullName() == "Engine.WaitForSeconds") {
+            auto m = appdomain->FindMethod(**o, "get_Seconds", 0);
+            ScriptValue s = appdomain->Invoke(m, **o, {});
+            if (auto* f = std::get_if<float>(&s)) return Engine::WaitForSeconds(*f);
+            return {};
+        }
+        if (appdomain->FindMethod(**o, "MoveNext", 0))
+            return std::shared_ptr<Engine::IEnumerator>(std::make_shared<IEnumeratorWrapper>(appdomain, *o));
+    }
+    return {};
+}
+
+void ISaveObjWrapper::FromSaveData(const std::optional<std::string>& str) {
+    Forward("FromSaveData", {str ? ScriptValue(*str) : ScriptValue()});
+}
+
+void IGameComWrapper::OnInit(const std::shared_ptr<Entity::GameEntity>& entity) {
+    ScriptValue e;
+    if (entity) e = HostValue{std::shared_ptr<void>(entity), "Vantor.Kandu.Entity.GameEntity", &typeid(Entity::GameEntity*)};
+    Forward("OnInit", {e});
+}
+
+void ILogAppenderWrapper::Record(Vantor::Sys::LogType type, std::string_view msg, const Vantor::Sys::Exception* ex) {
+    if (!instance || !appdomain) throw NullReferenceException("The wrapper has no script object");
+    ScriptValue t = EnumValue{"Vantor.Sys.LogType", static_cast<int32_t>(type)};
+    ScriptValue e = ex ? ScriptValue(ErrorValue{ex->Clone()}) : ScriptValue();
+    ScriptValue m = std::string(msg);
+    if (!appdomain->OnMainThread()) {
+        // Script code never runs on a thread the runtime does not know: the record is
+        // delivered on the main thread.
+        Core::MainThreadCallback::Add([d = appdomain, i = instance, t, m, e] {
+            auto method = d->FindMethod(*i, "Record", 3);
+            ScriptValue args[3] = {t, m, e};
+            if (method) d->Invoke(method, *i, args);
+        });
+        return;
+    }
+    Forward("Record", {t, m, e});
+}
+
+namespace {
+ScriptValue ViewValue(const std::shared_ptr<Platform::UI::Component>& view) {
+    if (!view) return {};
+    return HostValue{std::shared_ptr<void>(view), "Platform.UI.Component", &typeid(Platform::UI::Component*)};
+}
+}  // namespace
+
+void ISceneUIWrapper::OnInit(const std::shared_ptr<Platform::UI::Component>& view) { Forward("OnInit", {ViewValue(view)}); }
+void IDialogWrapper::OnCreate(const std::shared_ptr<Platform::UI::Component>& root) { Forward("OnCreate", {ViewValue(root)}); }
+
+ScriptValue IListWrapper::GetEnumerator() {
+    ScriptValue v = Forward("GetEnumerator", {});
+    if (auto* o = std::get_if<ScriptRef>(&v)) {
+        if (*o && appdomain->FindMethod(**o, "MoveNext", 0)) return v;
+    }
+    return std::monostate{};
+}
+
+namespace {
+std::mutex g_lock;
+std::vector<AdaptorInfo>& List() {
+    static std::vector<AdaptorInfo> l;
+    return l;
+}
+
+template <class I, class W>
+AdaptorInfo Make(const char* host, const char* wrapper) {
+    return AdaptorInfo{host, wrapper, &typeid(I), [](RuntimeRef d, ScriptRef o) -> std::shared_ptr<void> {
+                           std::shared_ptr<I> w = std::make_shared<W>(std::move(d), std::move(o));
+                           return std::shared_ptr<void>(w);
+                       }};
+}
+}  // namespace
+
+void RegisterHostAdaptors() {
+    std::lock_guard<std::mutex> g(g_lock);
+    auto& l = List();
+    if (!l.empty()) return;
+    l.push_back(Make<Engine::IEnumerator, IEnumeratorWrapper>("System.Collections.IEnumerator",
+                                                              "Vantor.Kandu.IL.Adaptor.IEnumeratorWrapper"));
+    l.push_back(Make<Core::IOnFrame, IOnFrameWrapper>("Vantor.Kandu.Core.IOnFrame", "Vantor.Kandu.IL.Adaptor.IOnFrameWrapper"));
+    l.push_back(Make<Persist::ISaveObj, ISaveObjWrapper>("Vantor.Kandu.Persist.ISaveObj", "Vantor.Kandu.IL.Adaptor.ISaveObjWrapper"));
+    l.push_back(Make<Entity::IGameCom, IGameComWrapper>("Vantor.Kandu.Entity.IGameCom", "Vantor.Kandu.IL.Adaptor.IGameComWrapper"));
+    l.push_back(Make<Vantor::Sys::ILogAppender, ILogAppenderWrapper>("Vantor.Sys.ILogAppender",
+                                                                     "Vantor.Kandu.IL.Adaptor.ILogAppenderWrapper"));
+    l.push_back(Make<SceneUI::ISceneUI, ISceneUIWrapper>("Vantor.Kandu.SceneUI.ISceneUI", "Vantor.Kandu.IL.Adaptor.ISceneUIWrapper"));
+    l.push_back(Make<SceneUI::ISceneOperation, ISceneOperationWrapper>("Vantor.Kandu.SceneUI.ISceneOperation",
+                                                                       "Vantor.Kandu.IL.Adaptor.ISceneOperationWrapper"));
+    l.push_back(Make<UI::IDialog, IDialogWrapper>("Vantor.Kandu.UI.IDialog", "Vantor.Kandu.IL.Adaptor.IDialogWrapper"));
+    l.push_back(Make<Loading::ILoadingTask, Loading::ILoadingTaskWrapper>("Vantor.Kandu.Loading.ILoadingTask",
+                                                                          "Vantor.Kandu.Loading.ILoadingTaskWrapper"));
+    l.push_back(Make<Core::IAsyncAction, IAsyncActionWrapper>("Vantor.Kandu.Core.IAsyncAction",
+                                                              "Vantor.Kandu.IL.Adaptor.IAsyncActionWrapper"));
+}
+
+const std::vector<AdaptorInfo>& Registered() { return List(); }
+
+const AdaptorInfo* Find(const std::type_info& cppType) {
+    for (const AdaptorInfo& a : List())
+        if (*a.cppType == cppType) return &a;
+    return nullptr;
+}
+
+}  // namespace Vantor::Kandu::IL::Adaptor
+
+namespace Vantor::Kandu::Loading {
+
+float ILoadingTaskWrapper::FloatOr(std::string_view name, float dflt) {
+    bool found = false;
+    IL::ScriptValue v = Forward(name, {}, &found);
+    if (!found) return dflt;
+    if (IL::IsNone(v)) throw Vantor::Sys::NullReferenceException(std::string(name) + "() gave no value");
+    if (auto* f = std::get_if<float>(&v)) return *f;
+    throw IL::InvalidCastException(std::string(name) + "() gave " + IL::KindName(v) + ", not a Single");
+}
+
+bool ILoadingTaskWrapper::BoolOr(std::string_view name, bool dflt) {
+    bool found = false;
+    IL::ScriptValue v = Forward(name, {}, &found);
+    if (!found) return dflt;
+    if (IL::IsNone(v)) throw Vantor::Sys::NullReferenceException(std::string(name) + "() gave no value");
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    throw IL::InvalidCastException(std::string(name) + "() gave " + IL::KindName(v) + ", not a Boolean");
+}
+
+std::optional<std::string> ILoadingTaskWrapper::TextOr(std::string_view name) {
+    bool found = false;
+    IL::ScriptValue v = Forward(name, {}, &found);
+    if (!found) return std::string();
+    return IL::Adaptor::AsText(v);
+}
+
+float ILoadingTaskWrapper::Total() { return FloatOr("get_Total", 100.0f); }
+float ILoadingTaskWrapper::Process() { return FloatOr("get_Process", 0.0f); }
+bool ILoadingTaskWrapper::IsResolved() { return BoolOr("get_IsResolved", false); }
+bool ILoadingTaskWrapper::IsDone() { return BoolOr("get_IsDone", false); }
+std::shared_ptr<const std::vector<uint8_t>> ILoadingTaskWrapper::Data() {
+    bool found = false;
+    IL::ScriptValue v = Forward("get_Data", {}, &found);
+    if (!found) return nullptr;
+    return IL::Adaptor::AsBytes(v);
+}
+std::optional<std::string> ILoadingTaskWrapper::Message() { return TextOr("get_Message"); }
+std::optional<std::string> ILoadingTaskWrapper::Tip() { return TextOr("get_Tip"); }
+
+}  // namespace Vantor::Kandu::Loading

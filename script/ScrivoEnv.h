@@ -1,0 +1,57 @@
+// The holder of a script environment's interpreter domain: registrations, loading of
+// script assemblies, guarded calls of static script methods, printing of script errors.
+//
+// Create one with ScrivoEnv::New<T>(): the constructor makes the domain, then New runs
+// the virtual InitDomain() and InitCLRBindings(), so a subclass may extend either.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/ScriptValue.h"
+#include "script/ScvDomain.h"
+
+namespace Vantor::Kandu::IL {
+
+class ScrivoEnv {
+public:
+    virtual ~ScrivoEnv() = default;
+
+    template <class T = ScrivoEnv>
+    static std::shared_ptr<T> New() {
+        auto env = std::shared_ptr<T>(new T());
+        env->InitDomain();
+        env->InitCLRBindings();
+        return env;
+    }
+
+    const std::shared_ptr<ScvDomain> Domain;
+
+    // Calls Init(Domain).
+    virtual void InitDomain();
+    // The hook for generated call bindings; nothing here.
+    virtual void InitCLRBindings() {}
+    // The registrations: binders (none are needed on this runtime: the vectors are
+    // shared structs), the ten adaptors in their order, delegates (native to the runtime).
+    static void Init(ScvDomain& domain);
+
+    // Loads a script assembly from memory with its debug symbols (mcs writes .mdb symbol
+    // data). Without symbols: "Cannot find script pdb data", and the assembly loads without.
+    // A failure to load is logged and gives false.
+    bool Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes);
+
+    // InvokeStaticMethod inside a guard; a failure is printed and gives none.
+    ScriptValue ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
+                                    const std::vector<ScriptValue>* vals = nullptr);
+
+    static void PrintExcepution(const ::Vantor::Sys::Exception& ex, std::string_view typeName, std::string_view methodName);
+    static void PrintILException(const ::Vantor::Sys::Exception* ex);
+
+protected:
+    ScrivoEnv();
+};
+
+}  // namespace Vantor::Kandu::IL

@@ -1,0 +1,349 @@
+#!/usr/bin/env python3
+"""Turns the binding tables (script/bind/*.bind) into the two sides of the script bindings.
+
+    gen_bindings.py cs  OUT.cs  TABLES...   C# stubs for the binding assembly
+    gen_bindings.py cpp OUT.h OUT.cpp TABLES...   C++ prototypes, trampolines and registration
+
+A table describes one host class as scripts see it. Lines (# starts a comment):
+
+    include "core/OnFrameProxy.h"                 C++ header the trampolines need
+    class Vantor.Kandu.Core.OnFrameProxy : Vantor.Kandu.Core.IOnFrame
+    native Vantor::Kandu::Core::OnFrameProxy as Vantor::Kandu::Core::IOnFrame
+    new(System.Func<float> fun, string desc)      constructor
+    float OnFrame()                               instance member
+    override string ToString()                    instance member that overrides
+    static void Add(object obj)                   static member
+    get string Desc                               property reader / writer
+    set string Desc
+    enum Vantor.Sys.LogType Vantor::Sys::LogType   a C# enum passed as its C++ enum (32-bit)
+
+`native` makes the class a host object (a proxy of a C++ object held by
+std::shared_ptr); `as` lists the C++ bases that host code may ask of it. A parameter
+type ending in "!" must not be null (a null raises NullReferenceException in the script).
+
+Each member becomes a private extern stub plus a public member that calls it, and on
+the C++ side a prototype in Vantor::Kandu::IL::Bind named <Class>_<Member> (with _2, _3
+for overloads) that is written by hand. Instance members get the host object as
+`T& self`; a disposed or destroyed host object raises NullReferenceException before the
+C++ function runs, and a C++ exception becomes a managed exception in the script.
+"""
+import re
+import sys
+
+PRIM = {
+    'void': 'void', 'bool': 'bool', 'int': 'int32_t', 'uint': 'uint32_t', 'long': 'int64_t',
+    'float': 'float', 'double': 'double', 'byte': 'uint8_t', 'IntPtr': 'void*', 'System.IntPtr': 'void*',
+}
+ABI = {'bool': 'MonoBoolean'}
+
+
+class Member:
+    def __init__(self, kind, ret, name, params, override=False, static=False):
+        self.kind, self.ret, self.name, self.params = kind, ret, name, params
+        self.override, self.static = override, static
+        self.stub = None
+
+
+class Klass:
+    def __init__(self, full, bases):
+        self.full, self.bases = full, bases
+        self.ns, _, self.name = full.rpartition('.')
+        self.native, self.native_as = None, []
+        self.members, self.includes = [], []
+
+
+def parse_params(text):
+    text = text.strip()
+    if not text:
+        return []
+    out, depth, cur = [], 0, ''
+    for ch in text:
+        if ch == '<':
+            depth += 1
+        elif ch == '>':
+            depth -= 1
+        if ch == ',' and depth == 0:
+            out.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    out.append(cur)
+    params = []
+    for p in out:
+        p = p.strip()
+        typ, _, name = p.rpartition(' ')
+        required = typ.endswith('!')
+        params.append((typ.rstrip('!').strip(), name, required))
+    return params
+
+
+ENUMS = {}
+
+
+def parse(paths):
+    classes = []
+    for path in paths:
+        k, includes = None, []
+        for raw in open(path, encoding='utf-8'):
+            line = raw.split('#', 1)[0].strip()
+            if not line:
+                continue
+            m = re.match(r'include\s+"([^"]+)"$', line)
+            if m:
+                includes.append(m.group(1))
+                continue
+            m = re.match(r'enum\s+([\w.]+)\s+([\w:]+)$', line)
+            if m:
+                ENUMS[m.group(1)] = m.group(2)
+                ENUMS[m.group(1).rpartition('.')[2]] = m.group(2)
+                continue
+            m = re.match(r'class\s+([\w.]+)(?:\s*:\s*(.+))?$', line)
+            if m:
+                k = Klass(m.group(1), [b.strip() for b in (m.group(2) or '').split(',') if b.strip()])
+                k.includes = includes
+                classes.append(k)
+                continue
+            if k is None:
+                sys.exit(f'{path}: member before class: {line}')
+            m = re.match(r'native\s+([\w:]+)(?:\s+as\s+(.+))?$', line)
+            if m:
+                k.native = m.group(1)
+                k.native_as = [b.strip() for b in (m.group(2) or '').split(',') if b.strip()]
+                continue
+            m = re.match(r'new\((.*)\)$', line)
+            if m:
+                k.members.append(Member('new', 'void', 'New', parse_params(m.group(1))))
+                continue
+            m = re.match(r'(get|set)\s+(\S+)\s+(\w+)$', line)
+            if m:
+                typ = m.group(2)
+                if m.group(1) == 'get':
+                    k.members.append(Member('get', typ, m.group(3), []))
+                else:
+                    k.members.append(Member('set', 'void', m.group(3), [(typ, 'value', False)]))
+                continue
+            m = re.match(r'((?:static|override)\s+)?(\S+)\s+(\w+)\((.*)\)$', line)
+            if m:
+                mod = (m.group(1) or '').strip()
+                k.members.append(Member('method', m.group(2), m.group(3), parse_params(m.group(4)),
+                                        override=(mod == 'override'), static=(mod == 'static')))
+                continue
+            sys.exit(f'{path}: cannot read: {line}')
+    for k in classes:
+        seen = {}
+        for mem in k.members:
+            base = {'new': 'New', 'get': 'get_' + mem.name, 'set': 'set_' + mem.name}.get(mem.kind, mem.name)
+            n = seen.get(base, 0) + 1
+            seen[base] = n
+            mem.stub = base if n == 1 else f'{base}_{n}'
+    return classes
+
+
+def host_map(classes):
+    out = {}
+    for k in classes:
+        if k.native:
+            out[k.full] = k
+            out[k.name] = k
+    return out
+
+
+# ---------------------------------------------------------------- C#
+
+def cs(out, paths):
+    classes = parse(paths)
+    w = ['// Generated from script/bind/*.bind by script/gen_bindings.py. Do not edit.',
+         'using System;', 'using System.Runtime.CompilerServices;', '']
+    for k in classes:
+        w.append(f'namespace {k.ns} {{')
+        bases = list(k.bases)
+        if k.native:
+            bases.insert(0, 'Vantor.Kandu.IL.HostObject')
+        all_static = not k.native and all(m.static for m in k.members)
+        head = 'public static partial class' if all_static else 'public partial class'
+        w.append(f'{head} {k.name}' + (' : ' + ', '.join(bases) if bases else '') + ' {')
+        if k.native and not any(m.kind == 'new' for m in k.members):
+            w.append(f'    internal {k.name}() {{ }}')
+        for m in k.members:
+            ps = ', '.join(f'{t} {n}' for t, n, _ in m.params)
+            args = ', '.join(n for _, n, _ in m.params)
+            self_t = f'{k.name} self' + (', ' if ps else '')
+            self_a = 'this' + (', ' if args else '')
+            ext = '    [MethodImpl(MethodImplOptions.InternalCall)]'
+            if m.kind == 'new':
+                w.append(f'    public {k.name}({ps}) {{ _{m.stub}({self_a}{args}); }}')
+                w.append(ext)
+                w.append(f'    static extern void _{m.stub}({self_t}{ps});')
+            elif m.kind in ('get', 'set'):
+                continue
+            else:
+                ret = 'return ' if m.ret != 'void' else ''
+                if m.static:
+                    w.append(f'    public static {m.ret} {m.name}({ps}) {{ {ret}_{m.stub}({args}); }}')
+                    w.append(ext)
+                    w.append(f'    static extern {m.ret} _{m.stub}({ps});')
+                else:
+                    mod = 'public override' if m.override else 'public'
+                    w.append(f'    {mod} {m.ret} {m.name}({ps}) {{ {ret}_{m.stub}({self_a}{args}); }}')
+                    w.append(ext)
+                    w.append(f'    static extern {m.ret} _{m.stub}({self_t}{ps});')
+        props = {}
+        for m in k.members:
+            if m.kind in ('get', 'set'):
+                props.setdefault(m.name, []).append(m)
+        for name, ms in props.items():
+            typ = next((m.ret for m in ms if m.kind == 'get'), None) or ms[0].params[0][0]
+            body = []
+            for m in ms:
+                if m.kind == 'get':
+                    body.append(f'get {{ return _{m.stub}(this); }}')
+                else:
+                    body.append(f'set {{ _{m.stub}(this, value); }}')
+            w.append(f'    public {typ} {name} {{ ' + ' '.join(body) + ' }')
+            for m in ms:
+                w.append('    [MethodImpl(MethodImplOptions.InternalCall)]')
+                if m.kind == 'get':
+                    w.append(f'    static extern {typ} _{m.stub}({k.name} self);')
+                else:
+                    w.append(f'    static extern void _{m.stub}({k.name} self, {typ} value);')
+        w.append('}')
+        w.append('}')
+        w.append('')
+    open(out, 'w', encoding='utf-8').write('\n'.join(w))
+
+
+# ---------------------------------------------------------------- C++
+
+def cpp_type(t, hosts, for_ret=False):
+    """(prototype type, ABI type, conversion from ABI in, conversion to ABI out)"""
+    if t in PRIM:
+        return PRIM[t], ABI.get(t, PRIM[t])
+    if t in ENUMS:
+        return ENUMS[t], 'int32_t'
+    if t in ('string', 'System.String'):
+        return 'std::optional<std::string>', 'MonoString*'
+    if t in hosts:
+        return f'std::shared_ptr<{hosts[t].native}>', 'MonoObject*'
+    return 'MonoObject*', 'MonoObject*'
+
+
+def cpp(out_h, out_cpp, paths):
+    classes = parse(paths)
+    hosts = host_map(classes)
+    names = {}
+    for k in classes:
+        if k.name in names:
+            sys.exit(f'two bound classes named {k.name}')
+        names[k.name] = k
+    h = ['// Generated from script/bind/*.bind by script/gen_bindings.py. Do not edit.',
+         '// The C++ side of each bound member: write these functions in script/Bind*.cpp.',
+         '#pragma once', '', '#include <cstdint>', '#include <memory>', '#include <optional>', '#include <string>', '',
+         '#include <mono/metadata/object.h>', '']
+    incs = []
+    for k in classes:
+        for i in k.includes:
+            if i not in incs:
+                incs.append(i)
+    h += [f'#include "{i}"' for i in incs]
+    h += ['', 'namespace Vantor::Kandu::IL::Bind {', '']
+    c = ['// Generated from script/bind/*.bind by script/gen_bindings.py. Do not edit.',
+         '#include "BindingsGen.h"', '', '#include "script/HostObjects.h"', '#include "script/Mono.h"', '',
+         'namespace Vantor::Kandu::IL::Bind {', 'namespace {', '']
+    reg = []
+    for k in classes:
+        h.append(f'// {k.full}')
+        for m in k.members:
+            fn = f'{k.name}_{m.stub}'
+            rproto, rabi = cpp_type(m.ret, hosts)
+            params = []
+            if m.kind == 'new' or not m.static:
+                if not k.native:
+                    sys.exit(f'{k.full}.{m.name}: instance members need a native class')
+                if m.kind != 'new':
+                    params.append((f'{k.native}&', 'MonoObject*', 'self_', 'self', True))
+            for t, n, req in m.params:
+                proto, abi = cpp_type(t, hosts)
+                params.append((proto, abi, n + '_', n, req))
+            if m.kind == 'new':
+                rproto = f'std::shared_ptr<{k.native}>'
+            proto_params = ', '.join(f'{p} {n}' for p, _, _, n, _ in params)
+            h.append(f'{rproto} {fn}({proto_params});')
+            abi_params = ', '.join(f'{a} {an}' for _, a, an, _, _ in params)
+            if m.kind == 'new':
+                abi_params = 'MonoObject* this_' + (', ' + abi_params if abi_params else '')
+            tr_ret = 'void' if m.kind == 'new' else rabi
+            c.append(f'{tr_ret} T_{fn}({abi_params}) {{')
+            c.append('    try {')
+            call_args = []
+            for proto, abi, an, n, req in params:
+                if n == 'self':
+                    c.append(f'        auto self = ::Vantor::Kandu::IL::HostObjects::Self<{k.native}>(self_);')
+                    call_args.append('*self')
+                elif proto.startswith('std::shared_ptr<'):
+                    inner = proto[len('std::shared_ptr<'):-1]
+                    c.append(f'        auto {n} = ::Vantor::Kandu::IL::HostObjects::Arg<{inner}>({an}, {"true" if req else "false"}, "{n}");')
+                    call_args.append(n)
+                elif abi == 'MonoString*':
+                    if req:
+                        c.append(f'        ::Vantor::Kandu::IL::Mono::RequireArg({an}, "{n}");')
+                    call_args.append(f'::Vantor::Kandu::IL::Mono::ToOptString({an})')
+                elif abi == 'MonoBoolean':
+                    call_args.append(f'{an} != 0')
+                elif abi == 'int32_t' and proto != 'int32_t':
+                    call_args.append(f'static_cast<{proto}>({an})')
+                elif abi == 'MonoObject*':
+                    if req:
+                        c.append(f'        ::Vantor::Kandu::IL::Mono::RequireArg({an}, "{n}");')
+                    call_args.append(an)
+                else:
+                    call_args.append(an)
+            call = f'{fn}({", ".join(call_args)})'
+            if m.kind == 'new':
+                c.append(f'        ::Vantor::Kandu::IL::HostObjects::Attach<{k.native}>(this_, {call});')
+            elif rabi == 'void':
+                c.append(f'        {call};')
+            elif rabi == 'MonoString*':
+                c.append(f'        return ::Vantor::Kandu::IL::Mono::ToMonoString({call});')
+            elif rabi == 'MonoBoolean':
+                c.append(f'        return {call} ? 1 : 0;')
+            elif rabi == 'int32_t' and rproto != 'int32_t':
+                c.append(f'        return static_cast<int32_t>({call});')
+            elif rproto.startswith('std::shared_ptr<'):
+                c.append(f'        return ::Vantor::Kandu::IL::HostObjects::Wrap({call});')
+            else:
+                c.append(f'        return {call};')
+            c.append('    } catch (...) {')
+            c.append('        ::Vantor::Kandu::IL::Mono::SetPendingFromCurrent();')
+            if tr_ret != 'void':
+                c.append(f'        return {{}};')
+            c.append('    }')
+            c.append('}')
+            c.append('')
+            reg.append(f'    mono_add_internal_call("{k.full}::_{m.stub}", reinterpret_cast<const void*>(&T_{fn}));')
+        h.append('')
+    c.append('}  // namespace')
+    c.append('')
+    c.append('void RegisterGeneratedBindings() {')
+    for k in classes:
+        if k.native:
+            bases = ''.join(f', {b}' for b in k.native_as)
+            c.append(f'    ::Vantor::Kandu::IL::HostObjects::RegisterClass<{k.native}{bases}>("{k.full}");')
+    c += reg
+    c.append('}')
+    c.append('')
+    c.append('}  // namespace Vantor::Kandu::IL::Bind')
+    h.append('// Registers every bound member with the runtime and every host class with HostObjects.')
+    h.append('void RegisterGeneratedBindings();')
+    h.append('')
+    h.append('}  // namespace Vantor::Kandu::IL::Bind')
+    open(out_h, 'w', encoding='utf-8').write('\n'.join(h) + '\n')
+    open(out_cpp, 'w', encoding='utf-8').write('\n'.join(c) + '\n')
+
+
+if __name__ == '__main__':
+    if len(sys.argv) >= 3 and sys.argv[1] == 'cs':
+        cs(sys.argv[2], sys.argv[3:])
+    elif len(sys.argv) >= 4 and sys.argv[1] == 'cpp':
+        cpp(sys.argv[2], sys.argv[3], sys.argv[4:])
+    else:
+        sys.exit(__doc__)

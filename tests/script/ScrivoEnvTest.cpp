@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "ScriptEnv.h"
+#include "core/ObjectBus.h"
+#include "script/MonoObjectRef.h"
+#include "support/EngineFixture.h"
+
+using namespace Vantor::Kandu::IL;
+using Vantor::Sys::LogType;
+using VantorTest::Env;
+
+namespace {
+class ScrivoEnvTest : public VantorTest::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Env();
+        log.Clear();
+    }
+};
+
+MonoObject* NewScript(const char* type) {
+    MonoClass* k = Env().Domain->FindType(type);
+    EXPECT_NE(k, nullptr) << type;
+    MonoObject* o = mono_object_new(ScriptRuntime::Get().Domain(), k);
+    mono_runtime_object_init(o);
+    return o;
+}
+}  // namespace
+
+TEST_F(ScrivoEnvTest, StaticCallsByName) {
+    std::vector<ScriptValue> two{int32_t(4), int32_t(2)};
+    std::vector<ScriptValue> strs{std::string("a"), ScriptValue()};
+    std::vector<ScriptValue> one{int32_t(1)};
+    std::vector<ScriptValue> wrongType{std::string("x"), int32_t(2)};
+    struct Case {
+        const char* type;
+        const char* method;
+        const std::vector<ScriptValue>* args;
+        ScriptValue want;
+        const char* error;  // the first error logged, or null
+    };
+    const Case cases[] = {
+        {"Zelk.Tarvo.StaticCalls", "NoArgs", nullptr, int32_t(7), nullptr},
+        {"Zelk.Tarvo.StaticCalls", "Two", &two, int32_t(42), nullptr},
+        {"Zelk.Tarvo.StaticCalls", "Concat", &strs, std::string("a+<null>"), nullptr},
+        {"Zelk.Tarvo.StaticCalls", "OnlyOne", &two, ScriptValue(), "Cannot find Scv static Zelk.Tarvo.StaticCalls.OnlyOne()"},
+        {"Zelk.Tarvo.StaticCalls", "OnlyOne", &one, int32_t(1), nullptr},
+        {"Zelk.Tarvo.Missing", "Main", nullptr, ScriptValue(), nullptr},
+        {"Zelk.Tarvo.Calc", "Name", nullptr, ScriptValue(), "Cannot find Scv static Zelk.Tarvo.Calc.Name()"},
+        {"Zelk.Tarvo.StaticCalls", "Two", &wrongType, ScriptValue(),
+         "Exectue Scv static method Zelk.Tarvo.StaticCalls.Two() error : Argument 0 of Two() cannot take a value of String"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        ScriptValue r = Env().ExecuteStaticMethod(c.type, c.method, c.args);
+        EXPECT_EQ(r, c.want) << c.type << "." << c.method;
+        auto errors = log.Errors();
+        if (c.error) {
+            ASSERT_FALSE(errors.empty()) << c.method;
+            EXPECT_EQ(errors[0], c.error);
+        } else {
+            EXPECT_TRUE(errors.empty()) << c.method << ": " << (errors.empty() ? "" : errors[0]);
+        }
+    }
+}
+
+// A throwing static method gives none and the three-part report, with file and line.
+TEST_F(ScrivoEnvTest, ScriptExceptionIsPrintedInFull) {
+    ScriptValue r = Env().ExecuteStaticMethod("Zelk.Tarvo.StaticCalls", "Throws");
+    EXPECT_TRUE(IsNone(r));
+    auto records = log.Records();
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records[0].msg, "Exectue Scv static method Zelk.Tarvo.StaticCalls.Throws() error : boom");
+    EXPECT_TRUE(records[0].hasException);
+    EXPECT_EQ(records[1].type, LogType::Debug);
+    EXPECT_EQ(records[1].msg.rfind("ThisInfo : Zelk.Tarvo.StaticCalls.Throws()", 0), 0u) << records[1].msg;
+    EXPECT_NE(records[1].msg.find("ScriptTests.cs:"), std::string::npos) << records[1].msg;
+    EXPECT_NE(records[1].msg.find("\nLocalInfo : "), std::string::npos);
+    bool inner = false;
+    for (auto& rec : records) inner |= rec.msg == "InnerException : inner cause";
+    EXPECT_TRUE(inner);
+}
+
+TEST_F(ScrivoEnvTest, LoadWithoutSymbolsAndBadData) {
+    ScrivoEnv& env = Env();
+    std::vector<uint8_t> junk{1, 2, 3};
+    EXPECT_FALSE(env.Load(junk, &junk));
+    EXPECT_FALSE(log.Errors().empty());
+    log.Clear();
+    auto dll = VantorTest::ReadBytes(VANTOR_SCRIPT_TESTS_DLL);
+    auto other = ScrivoEnv::New();
+    EXPECT_TRUE(other->Load(dll, nullptr));
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_EQ(log.Errors()[0], "Cannot find script pdb data");
+}
+
+TEST_F(ScrivoEnvTest, CachedCallsKeysAndMisses) {
+    ScvDomain& d = *Env().Domain;
+    MonoObject* calc = NewScript("Zelk.Tarvo.Calc");
+    ScriptValue two[2] = {int32_t(2), int32_t(3)};
+    ScriptValue one[1] = {int32_t(2)};
+    EXPECT_EQ(d.InvokeCachedMethod(calc, "Add", std::nullopt, two), ScriptValue(int32_t(5)));
+    EXPECT_EQ(d.InvokeCachedMethod(calc, "Add", std::nullopt, one), ScriptValue(int32_t(102)));
+    EXPECT_EQ(d.CacheMethods.count("Add(2)Zelk.Tarvo.Calc"), 1u);
+    EXPECT_EQ(d.CacheMethods.count("Add(1)Zelk.Tarvo.Calc"), 1u);
+    // A caller key reused with another count never reads past the arguments.
+    std::optional<std::string> key = "Add@Zelk.Tarvo.Calc";
+    EXPECT_EQ(d.InvokeCachedMethod(calc, "Add", key, two), ScriptValue(int32_t(5)));
+    EXPECT_EQ(d.InvokeCachedMethod(calc, "Add", key, one), ScriptValue(int32_t(102)));
+    // Inherited from the class library: not a script method.
+    EXPECT_TRUE(IsNone(d.InvokeCachedMethod(calc, "GetHashCode", std::nullopt, {})));
+    EXPECT_TRUE(IsNone(d.InvokeCachedMethod(calc, "GetHashCode", std::nullopt, {})));
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Cannto find GetHashCode() in Zelk.Tarvo.Calc");
+    EXPECT_EQ(d.CacheMethods.count("GetHashCode(0)Zelk.Tarvo.Calc"), 0u);
+    // Script base classes count.
+    MonoObject* child = NewScript("Zelk.Tarvo.CalcChild");
+    EXPECT_EQ(d.InvokeCachedMethod(child, "Add", std::nullopt, two), ScriptValue(int32_t(5)));
+    // Script errors reach the caller.
+    EXPECT_THROW(d.InvokeCachedMethod(calc, "Fail", std::nullopt, {}), ScriptException);
+    EXPECT_TRUE(IsNone(d.InvokeCachedMethod(static_cast<MonoObject*>(nullptr), "Add", std::nullopt, two)));
+    // The thunk path gives the same answers.
+    EXPECT_EQ((d.InvokeCachedThunk<int32_t, int32_t, int32_t>(calc, "Add", 4, 5)), 9);
+}
+
+TEST_F(ScrivoEnvTest, StackTraceOnlyWhileAnInterpreterIsPushed) {
+    ScvDomain& d = *Env().Domain;
+    EXPECT_FALSE(d.CurrentStackTrace().has_value());
+    int token = 0;
+    d.InIntepreter(&token);
+    auto st = d.CurrentStackTrace();
+    d.OutIntepreter(&token);
+    EXPECT_TRUE(st.has_value());
+    EXPECT_FALSE(d.CurrentStackTrace().has_value());
+}
+
+TEST_F(ScrivoEnvTest, IntegerVectorsShareTheirLayout) {
+    ScriptValue r = Env().ExecuteStaticMethod("Zelk.Tarvo.Vectors", "Check");
+    EXPECT_EQ(std::get<std::string>(r),
+              "25;5;(3, -3);(0, 0);(1, 2, 0);(4, 2);5;(-2147483648, 1);(-2147483648, -1);True;True;(2, 4, 6);(3, -6, 9)");
+    Vector2Int a{7, -7};
+    EXPECT_EQ(a / 2, (Vector2Int{3, -3}));
+    EXPECT_EQ(a / 0, (Vector2Int{0, 0}));
+    EXPECT_EQ((Vector2Int{3, 4}).sqrMagnitude(), 25);
+    EXPECT_EQ((Vector2Int{3, 4}).magnitude(), 5.0f);
+    EXPECT_EQ((Vector2Int{INT32_MAX, 0} + Vector2Int::one()).x, INT32_MIN);
+    EXPECT_EQ((Vector2Int{INT32_MIN, 0} / -1).x, INT32_MIN);
+}

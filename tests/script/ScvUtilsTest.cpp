@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ScriptEnv.h"
+#include "script/ScvUtils.h"
+#include "support/LogCapture.h"
+
+using namespace Vantor::Kandu::IL;
+using namespace Vantor::Kandu::Utils;
+using VantorTest::Env;
+
+namespace {
+MonoClass* T(const char* n) { return Env().Domain->FindType(n); }
+void PutInt(std::vector<uint8_t>& d, int32_t v) {
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    d.insert(d.end(), b, b + 4);
+}
+int32_t ValueOf(MonoObject* o) {
+    int32_t v = 0;
+    mono_field_get_value(o, mono_class_get_field_from_name(mono_object_get_class(o), "value"), &v);
+    return v;
+}
+}  // namespace
+
+TEST(ScvUtils, FieldsInterfacesNamesAndIds) {
+    Env();
+    VantorTest::LogCapture log;
+    MonoObject* f = ScvUtils::CreateScvObject(T("Zelk.Tarvo.Fields"));
+    ScvUtils::SetFieldValue(f, "count", int32_t(5));
+    ScvUtils::SetFieldValue(f, "name", std::string("n"));
+    ScvUtils::SetFieldValue(f, "missing", int32_t(1));
+    EXPECT_THROW(ScvUtils::SetFieldValue(f, "count", std::string("x")), InvalidCastException);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Cannot find field missing in ILType Zelk.Tarvo.Fields"});
+    EXPECT_EQ(ScvUtils::CreateScvObject(nullptr), nullptr);
+
+    MonoClass* onFrame = ScriptRuntime::Get().BindingClass("Vantor.Kandu.Core", "IOnFrame");
+    EXPECT_TRUE(ScvUtils::HasInterface(T("Zelk.Tarvo.ChildTicker"), onFrame));  // declared on the base
+    EXPECT_FALSE(ScvUtils::HasInterface(T("Zelk.Tarvo.Fields"), onFrame));
+    EXPECT_EQ(ScvUtils::GetTypeName(f), std::optional<std::string>("Fields"));
+    EXPECT_EQ(ScvUtils::GetTypeFullName(f), std::optional<std::string>("Zelk.Tarvo.Fields"));
+
+    auto* ids = ComUtils::GetComIds(T("Zelk.Tarvo.MyThing"));
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(*ids, (std::vector<std::string>{"Zelk.Tarvo.MyThing", "Zelk.Tarvo.BaseCom", "Vantor.Kandu.Entity.Com.AEntityCom"}));
+    EXPECT_EQ(ComUtils::GetComIds(T("Zelk.Tarvo.Fields"))->size(), 1u);
+
+    log.Clear();
+    MonoObject* text = ScvUtils::CreateScvObject(T("Zelk.Tarvo.Text"));
+    EXPECT_EQ(ScvUtils::ToString(*Env().Domain, text), "text!");
+    std::string noText = ScvUtils::ToString(*Env().Domain, f);
+    EXPECT_EQ(noText.rfind("Zelk.Tarvo.Fields@", 0), 0u);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Cannto find ToString() in Zelk.Tarvo.Fields"});
+    EXPECT_EQ(ScvUtils::ToString(*Env().Domain, nullptr), "<null>");
+}
+
+TEST(DataUtilsExt, RecordReads) {
+    Env();
+    VantorTest::LogCapture log;
+    MonoClass* rec = T("Zelk.Tarvo.Rec");
+    // count 3: a record, a null record, a failing record
+    std::vector<uint8_t> d;
+    PutInt(d, 3);
+    PutInt(d, 1); PutInt(d, 11);
+    PutInt(d, 0);
+    PutInt(d, 1); PutInt(d, -5);
+    int32_t pos = 0;
+    auto list = DataUtilsExt::ReadILArray(rec, d, pos);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(ValueOf(list[0]), 11);
+    EXPECT_EQ(list[1], nullptr);
+    EXPECT_EQ(list[2], nullptr);
+    EXPECT_EQ(pos, -1);
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "ReadFromBytes Error : Zelk.Tarvo.Rec");
+    EXPECT_EQ(errors[1], "Read IL array error : 2");
+
+    // No ReadFromBytes: the read fails instead of parsing the body as the next record.
+    log.Clear();
+    std::vector<uint8_t> n;
+    PutInt(n, 1); PutInt(n, 7);
+    pos = 0;
+    EXPECT_EQ(DataUtilsExt::ReadILObject(T("Zelk.Tarvo.NoRead"), n, pos), nullptr);
+    EXPECT_EQ(pos, -1);
+    EXPECT_EQ(log.Errors()[0], "Cannot find ReadFromBytes() : Zelk.Tarvo.NoRead");
+    // At the very end: -1; version 0: null, 4 bytes on.
+    pos = 8;
+    EXPECT_EQ(DataUtilsExt::ReadILObject(rec, n, pos), nullptr);
+    EXPECT_EQ(pos, -1);
+    std::vector<uint8_t> z;
+    PutInt(z, 0);
+    pos = 0;
+    EXPECT_EQ(DataUtilsExt::ReadILObject(rec, z, pos), nullptr);
+    EXPECT_EQ(pos, 4);
+
+    // A map with a repeated key keeps the later record.
+    std::vector<uint8_t> m;
+    PutInt(m, 2);
+    for (int v : {1, 2}) {
+        PutInt(m, 1); m.push_back('k');
+        PutInt(m, 1); PutInt(m, v);
+    }
+    pos = 0;
+    auto map = DataUtilsExt::ReadILMap(rec, m, pos);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->size(), 1u);
+    EXPECT_EQ(ValueOf(map->at("k")), 2);
+}
