@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
