@@ -14,18 +14,18 @@ void ResManager::SetSource(std::shared_ptr<IAssetSource> value) {
 }
 
 std::string ResManager::NormalizeName(std::string_view name) {
-    std::string n(name);
-    bool dot = false;
-    for (auto& c : n) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        else if (c == '.') dot = true;
+    // With a ".", only the file name without extension is kept: cut first, then lower.
+    if (name.find('.') != std::string_view::npos) {
+        size_t start = name.rfind('/');
+        start = start == std::string_view::npos ? 0 : start + 1;
+        size_t end = name.rfind('.');
+        if (end < start) end = name.size();
+        name = name.substr(start, end - start);
     }
-    if (!dot) return n;
-    size_t start = n.rfind('/');
-    start = start == std::string::npos ? 0 : start + 1;
-    size_t end = n.rfind('.');
-    if (end == std::string::npos || end < start) end = n.size();
-    return n.substr(start, end - start);
+    std::string n(name);
+    for (auto& c : n)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return n;
 }
 
 std::shared_ptr<Engine::Object> ResManager::Load(std::string_view name, const Engine::AssetType& type) {
