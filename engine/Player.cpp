@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Debug.h"
+#include "engine/Input.h"
 #include "engine/Time.h"
 
 namespace Engine {
@@ -11,6 +12,7 @@ namespace {
 std::vector<std::shared_ptr<GameObject>> g_roots;
 std::vector<std::weak_ptr<Behaviour>> g_behaviours;
 std::vector<std::shared_ptr<Object>> g_destroyQueue;
+std::vector<std::function<void()>> g_endOfFrameHooks;
 
 template <class F>
 void Guarded(F&& f, const char* where) {
@@ -53,6 +55,7 @@ void Player::Tick(double dt) {
     Time::time_ += Time::delta_;
     Time::realtime_ += dt;
     ++Time::frames_;
+    Input::BeginFrame(static_cast<float>(dt));
     inFrame_ = true;
 
     auto live = LiveBehaviours();
@@ -83,7 +86,10 @@ void Player::Tick(double dt) {
         g_destroyQueue.clear();
         for (auto& o : queue) Object::DestroyImmediate(o);
     }
+    for (auto& hook : g_endOfFrameHooks) Guarded(hook, "EndOfFrame");
 }
+
+void Player::AddEndOfFrameHook(std::function<void()> hook) { g_endOfFrameHooks.push_back(std::move(hook)); }
 
 void Player::Pause(bool paused) {
     for (auto& b : LiveBehaviours()) Guarded([&] { b->OnApplicationPause(paused); }, "OnApplicationPause");
@@ -110,6 +116,7 @@ void Player::Reset() {
     Time::timeScale_ = 1.0f;
     Time::frames_ = 0;
     fixedAccum_ = 0;
+    Input::Reset();
     quit_ = false;
     inFrame_ = false;
 }

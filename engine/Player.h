@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     static std::vector<std::shared_ptr<GameObject>> RootObjects();
     // Destroys every object and resets time: a fresh engine for the next test.
     static void Reset();
+    // Runs at the end of every frame, after the deferred destroys (scene loads use it).
+    static void AddEndOfFrameHook(std::function<void()> hook);
 
 private:
     friend class Object;

@@ -1,0 +1,293 @@
+#include "platform/PirelUI.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Debug.h"
+#include "engine/Object.h"
+#include "engine/Time.h"
+
+namespace Pirel {
+
+namespace {
+
+struct RootState {
+    std::shared_ptr<UIComponent> root;
+    std::shared_ptr<Engine::GameObject> host;
+    float scale = 1.0f;
+    int designW = 0, designH = 0;
+    ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight;
+    std::function<Engine::Vector2()> screen;
+    std::vector<std::weak_ptr<Transition>> playing;
+    std::map<std::string, std::shared_ptr<UIPackage>> packages;
+    UIPackage::Loader loader;
+};
+RootState& R() {
+    static RootState s;
+    return s;
+}
+
+Engine::Vector2 ScreenSize() {
+    auto& r = R();
+    return r.screen ? r.screen() : Engine::Vector2(1080, 1920);
+}
+
+void ApplyScale() {
+    auto& r = R();
+    Engine::Vector2 s = ScreenSize();
+    if (r.designW > 0 && r.designH > 0) {
+        float sx = s.x / static_cast<float>(r.designW), sy = s.y / static_cast<float>(r.designH);
+        switch (r.mode) {
+            case ScreenMatchMode::MatchWidth: r.scale = sx; break;
+            case ScreenMatchMode::MatchHeight: r.scale = sy; break;
+            default: r.scale = std::min(sx, sy); break;
+        }
+        if (r.scale <= 0) r.scale = 1.0f;
+    }
+    if (r.root) r.root->SetSize(s.x / r.scale, s.y / r.scale);
+}
+
+// Steps the toolkit once per frame.
+class PirelUpdater : public Engine::Behaviour {
+public:
+    void Update() override { UIRoot::Update(Engine::Time::unscaledDeltaTime()); }
+};
+
+std::shared_ptr<UIObject> Build(const nlohmann::json& d);
+
+void Fill(UIObject& o, const nlohmann::json& d) {
+    o.setName(d.value("name", std::string()));
+    o.SetXY(d.value("x", 0.0f), d.value("y", 0.0f));
+    o.SetSize(d.value("width", 100.0f), d.value("height", 100.0f));
+    if (auto it = d.find("transitions"); it != d.end() && it->is_array())
+        for (auto& t : *it) o.AddTransition(std::make_shared<Transition>(t.value("name", std::string()), t.value("duration", 0.0f)));
+}
+
+std::shared_ptr<UIObject> Build(const nlohmann::json& d) {
+    std::string type = d.value("type", std::string("component"));
+    if (type == "loader") {
+        auto l = std::make_shared<UILoader>();
+        Fill(*l, d);
+        l->setUrl(d.value("url", std::string()));
+        return l;
+    }
+    if (type == "text") {
+        auto t = std::make_shared<UITextField>();
+        Fill(*t, d);
+        t->setText(d.value("text", std::string()));
+        return t;
+    }
+    auto c = UIComponent::Create();
+    Fill(*c, d);
+    if (auto it = d.find("children"); it != d.end() && it->is_array())
+        for (auto& child : *it) c->AddChild(Build(child));
+    return c;
+}
+
+}  // namespace
+
+void Transition::Play(std::function<void()> onComplete) {
+    onComplete_ = std::move(onComplete);
+    elapsed_ = 0;
+    playing_ = true;
+    UIRoot::Track(shared_from_this());
+}
+
+void Transition::Stop(bool complete) {
+    if (!playing_) return;
+    playing_ = false;
+    auto cb = std::move(onComplete_);
+    onComplete_ = nullptr;
+    if (complete && cb) cb();
+}
+
+void Transition::Step(float dt) {
+    if (!playing_) return;
+    elapsed_ += dt;
+    if (elapsed_ >= duration_) Stop(true);
+}
+
+UIObject::~UIObject() = default;
+
+void UIObject::RemoveFromParent() {
+    if (auto p = parent_.lock()) p->RemoveChild(shared_from_this());
+}
+
+std::shared_ptr<Transition> UIObject::GetTransition(const std::string& name) const {
+    for (auto& t : transitions_)
+        if (t->name() == name) return t;
+    return nullptr;
+}
+
+void UIObject::Dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    for (auto& t : transitions_) t->Stop(false);  // killed silently
+    RemoveFromParent();
+}
+
+std::shared_ptr<UIComponent> UIComponent::Create(std::string name) {
+    auto c = std::make_shared<UIComponent>();
+    c->setName(std::move(name));
+    return c;
+}
+
+void UIComponent::AddChild(const std::shared_ptr<UIObject>& child) { AddChildAt(child, numChildren()); }
+
+void UIComponent::AddChildAt(const std::shared_ptr<UIObject>& child, int index) {
+    if (!child || child.get() == this) return;
+    if (auto p = child->parent_.lock()) {
+        if (p.get() == this) { SetChildIndex(child, index); return; }
+        p->RemoveChild(child);
+    }
+    index = std::clamp(index, 0, numChildren());
+    children_.insert(children_.begin() + index, child);
+    child->parent_ = std::static_pointer_cast<UIComponent>(shared_from_this());
+}
+
+void UIComponent::RemoveChild(const std::shared_ptr<UIObject>& child) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    (*it)->parent_.reset();
+    children_.erase(it);
+}
+
+std::shared_ptr<UIObject> UIComponent::GetChild(const std::string& name) const {
+    for (auto& c : children_)
+        if (c->name() == name) return c;
+    return nullptr;
+}
+
+std::shared_ptr<UIObject> UIComponent::GetChildAt(int index) const {
+    return index >= 0 && index < numChildren() ? children_[static_cast<size_t>(index)] : nullptr;
+}
+
+int UIComponent::GetChildIndex(const std::shared_ptr<UIObject>& child) const {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    return it == children_.end() ? -1 : static_cast<int>(it - children_.begin());
+}
+
+void UIComponent::SetChildIndex(const std::shared_ptr<UIObject>& child, int index) {
+    int cur = GetChildIndex(child);
+    if (cur < 0) return;
+    children_.erase(children_.begin() + cur);
+    index = std::clamp(index, 0, numChildren());
+    children_.insert(children_.begin() + index, child);
+}
+
+void UIComponent::Dispose() {
+    if (disposed_) return;
+    auto kids = children_;
+    for (auto& k : kids) k->Dispose();
+    UIObject::Dispose();
+}
+
+void UIPackage::SetLoader(Loader loader) { R().loader = std::move(loader); }
+
+std::shared_ptr<UIPackage> UIPackage::AddPackage(const std::string& path) {
+    auto& r = R();
+    std::optional<std::string> text = r.loader ? r.loader(path) : std::nullopt;
+    if (!text) {
+        Engine::Debug::LogError("UI package not found: " + path);
+        return nullptr;
+    }
+    return AddPackageFromText(*text);
+}
+
+std::shared_ptr<UIPackage> UIPackage::AddPackageFromText(const std::string& json) {
+    auto d = nlohmann::json::parse(json, nullptr, false);
+    if (d.is_discarded() || !d.is_object()) {
+        Engine::Debug::LogError("UI package is not a valid description");
+        return nullptr;
+    }
+    auto pkg = std::make_shared<UIPackage>();
+    pkg->name_ = d.value("name", std::string());
+    if (auto it = d.find("components"); it != d.end() && it->is_array())
+        for (auto& c : *it) pkg->components_[c.value("name", std::string())] = std::make_shared<const nlohmann::json>(c);
+    R().packages[pkg->name_] = pkg;
+    return pkg;
+}
+
+std::shared_ptr<UIPackage> UIPackage::GetByName(const std::string& name) {
+    auto& p = R().packages;
+    auto it = p.find(name);
+    return it == p.end() ? nullptr : it->second;
+}
+
+void UIPackage::RemoveAllPackages() { R().packages.clear(); }
+
+bool UIPackage::HasComponent(const std::string& itemName) const { return components_.count(itemName) > 0; }
+
+std::shared_ptr<UIComponent> UIPackage::CreateObject(const std::string& pkgName, const std::string& itemName) {
+    auto pkg = GetByName(pkgName);
+    if (!pkg) return nullptr;
+    auto it = pkg->components_.find(itemName);
+    if (it == pkg->components_.end()) return nullptr;
+    return std::static_pointer_cast<UIComponent>(Build(*it->second));
+}
+
+std::shared_ptr<UIComponent> UIRoot::inst() {
+    auto& r = R();
+    if (!r.root) {
+        r.root = UIComponent::Create("GRoot");
+        ApplyScale();
+    }
+    if (!Engine::IsAlive(r.host)) {
+        r.host = Engine::GameObject::Create("[PirelUI]");
+        Engine::GameObject::DontDestroyOnLoad(r.host);
+        r.host->AddComponent<PirelUpdater>();
+    }
+    return r.root;
+}
+
+void UIRoot::SetContentScaleFactor(int designWidth, int designHeight, ScreenMatchMode mode) {
+    auto& r = R();
+    r.designW = designWidth;
+    r.designH = designHeight;
+    r.mode = mode;
+    inst();
+    ApplyScale();
+}
+
+float UIRoot::contentScaleFactor() noexcept { return R().scale; }
+void UIRoot::SetScreenSource(std::function<Engine::Vector2()> source) {
+    R().screen = std::move(source);
+    ApplyScale();
+}
+
+Engine::Vector2 UIRoot::GlobalToLocal(Engine::Vector2 global) {
+    float s = R().scale;
+    return {global.x / s, global.y / s};
+}
+
+void UIRoot::Track(const std::shared_ptr<Transition>& t) {
+    inst();
+    R().playing.push_back(t);
+    if (t->duration() <= 0) t->Step(0);
+}
+
+void UIRoot::Update(float dt) {
+    auto& r = R();
+    if (r.playing.empty()) return;
+    auto list = r.playing;
+    for (auto& w : list)
+        if (auto t = w.lock()) t->Step(dt);
+    std::erase_if(r.playing, [](const std::weak_ptr<Transition>& w) {
+        auto t = w.lock();
+        return !t || !t->playing();
+    });
+}
+
+void UIRoot::Reset() {
+    auto& r = R();
+    r.root.reset();
+    r.host.reset();
+    r.scale = 1.0f;
+    r.designW = r.designH = 0;
+    r.mode = ScreenMatchMode::MatchWidthOrHeight;
+    r.playing.clear();
+    r.packages.clear();
+}
+
+}  // namespace Pirel

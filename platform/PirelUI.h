@@ -1,0 +1,167 @@
+// The retained-mode UI toolkit the game's screens are built with (headless stand-in):
+// packages of components described in JSON, components with ordered children,
+// loaders that show a texture, text fields, named transitions, and the root with its
+// content scale.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/Vector2.h"
+
+namespace Engine {
+class Texture2D;
+}
+
+namespace Pirel {
+
+class UIComponent;
+
+// A named effect that plays once; the completion callback runs when it ends.
+class Transition : public std::enable_shared_from_this<Transition> {
+public:
+    Transition(std::string name, float duration) : name_(std::move(name)), duration_(duration) {}
+    const std::string& name() const noexcept { return name_; }
+    float duration() const noexcept { return duration_; }
+    bool playing() const noexcept { return playing_; }
+    void Play(std::function<void()> onComplete = nullptr);
+    // Ends at once; `complete` runs the completion callback.
+    void Stop(bool complete = false);
+
+private:
+    friend class UIRoot;
+    void Step(float dt);
+    std::string name_;
+    float duration_;
+    float elapsed_ = 0;
+    bool playing_ = false;
+    std::function<void()> onComplete_;
+};
+
+class UIObject : public std::enable_shared_from_this<UIObject> {
+public:
+    virtual ~UIObject();
+    const std::string& name() const noexcept { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    float x() const noexcept { return x_; }
+    float y() const noexcept { return y_; }
+    void SetXY(float x, float y) { x_ = x; y_ = y; }
+    float width() const noexcept { return width_; }
+    float height() const noexcept { return height_; }
+    void SetSize(float w, float h) { width_ = w; height_ = h; }
+    bool visible() const noexcept { return visible_; }
+    void setVisible(bool v) { visible_ = v; }
+    bool touchable() const noexcept { return touchable_; }
+    void setTouchable(bool t) { touchable_ = t; }
+    std::shared_ptr<UIComponent> parent() const noexcept { return parent_.lock(); }
+    void RemoveFromParent();
+
+    // The named transition, or null.
+    std::shared_ptr<Transition> GetTransition(const std::string& name) const;
+    void AddTransition(std::shared_ptr<Transition> t) { transitions_.push_back(std::move(t)); }
+
+    virtual void Dispose();
+    bool isDisposed() const noexcept { return disposed_; }
+
+protected:
+    friend class UIComponent;
+    std::string name_;
+    float x_ = 0, y_ = 0, width_ = 100, height_ = 100;
+    bool visible_ = true, touchable_ = true, disposed_ = false;
+    std::weak_ptr<UIComponent> parent_;
+    std::vector<std::shared_ptr<Transition>> transitions_;
+};
+
+class UIComponent : public UIObject {
+public:
+    static std::shared_ptr<UIComponent> Create(std::string name = {});
+    void AddChild(const std::shared_ptr<UIObject>& child);
+    void AddChildAt(const std::shared_ptr<UIObject>& child, int index);
+    void RemoveChild(const std::shared_ptr<UIObject>& child);
+    std::shared_ptr<UIObject> GetChild(const std::string& name) const;
+    std::shared_ptr<UIObject> GetChildAt(int index) const;
+    int GetChildIndex(const std::shared_ptr<UIObject>& child) const;
+    // Moves the child to `index` (clamped), keeping the others in order.
+    void SetChildIndex(const std::shared_ptr<UIObject>& child, int index);
+    int numChildren() const noexcept { return static_cast<int>(children_.size()); }
+    const std::vector<std::shared_ptr<UIObject>>& children() const noexcept { return children_; }
+    void Dispose() override;
+
+private:
+    std::vector<std::shared_ptr<UIObject>> children_;
+};
+
+class UILoader : public UIObject {
+public:
+    const std::string& url() const noexcept { return url_; }
+    void setUrl(std::string u) { url_ = std::move(u); }
+    const std::shared_ptr<Engine::Texture2D>& texture() const noexcept { return texture_; }
+    void setTexture(std::shared_ptr<Engine::Texture2D> t) { texture_ = std::move(t); }
+
+private:
+    std::string url_;
+    std::shared_ptr<Engine::Texture2D> texture_;
+};
+
+class UITextField : public UIObject {
+public:
+    const std::string& text() const noexcept { return text_; }
+    void setText(std::string t) { text_ = std::move(t); }
+
+private:
+    std::string text_;
+};
+
+// A package: components described in JSON (name, size, children, transitions).
+//   {"name":"StartupUI","components":[{"name":"StartupUI","width":1080,"height":1920,
+//     "children":[{"type":"loader","name":"bg"},{"type":"text","name":"txtMsg"}],
+//     "transitions":[{"name":"open","duration":0.25}]}]}
+class UIPackage {
+public:
+    using Loader = std::function<std::optional<std::string>(const std::string& path)>;
+    // Where AddPackage(path) reads a description (the engine's built-in resources by default).
+    static void SetLoader(Loader loader);
+    // Adds the package stored at `path`; null when it cannot be read or parsed.
+    static std::shared_ptr<UIPackage> AddPackage(const std::string& path);
+    static std::shared_ptr<UIPackage> AddPackageFromText(const std::string& json);
+    static std::shared_ptr<UIPackage> GetByName(const std::string& name);
+    static void RemoveAllPackages();
+    // A new component of the package's item, or null when there is no such component item.
+    static std::shared_ptr<UIComponent> CreateObject(const std::string& pkgName, const std::string& itemName);
+
+    const std::string& name() const noexcept { return name_; }
+    bool HasComponent(const std::string& itemName) const;
+
+private:
+    std::string name_;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>> components_;
+};
+
+enum class ScreenMatchMode { MatchWidthOrHeight, MatchWidth, MatchHeight };
+
+// The top of the UI: sized to the screen divided by the content scale.
+class UIRoot {
+public:
+    static std::shared_ptr<UIComponent> inst();
+    static void SetContentScaleFactor(int designWidth, int designHeight, ScreenMatchMode mode);
+    static float contentScaleFactor() noexcept;
+    // Screen size the root follows (the engine's screen by default).
+    static void SetScreenSource(std::function<Engine::Vector2()> source);
+    // Global (top-left origin, screen pixels) to root-local coordinates.
+    static Engine::Vector2 GlobalToLocal(Engine::Vector2 global);
+    // Steps playing transitions; the engine calls it every frame.
+    static void Update(float dt);
+    static void Reset();
+
+private:
+    friend class Transition;
+    static void Track(const std::shared_ptr<Transition>& t);
+};
+
+}  // namespace Pirel

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "engine/Player.h"
+#include "platform/PirelUI.h"
+
+using namespace Pirel;
+
+namespace {
+const char* kPackage = R"({"name":"StartupUI","components":[
+  {"name":"StartupUI","width":1080,"height":1920,
+   "children":[{"type":"loader","name":"bg"},{"type":"loader","name":"logo"},{"type":"text","name":"txtMsg","text":"hi"}],
+   "transitions":[{"name":"open","duration":0.25}]}]})";
+
+class PirelUITest : public ::testing::Test {
+protected:
+    void SetUp() override { Engine::Player::Reset(); UIRoot::Reset(); }
+    void TearDown() override { UIRoot::Reset(); Engine::Player::Reset(); }
+};
+}  // namespace
+
+TEST_F(PirelUITest, PackagesCreateComponentsByName) {
+    ASSERT_TRUE(UIPackage::AddPackageFromText(kPackage));
+    auto ui = UIPackage::CreateObject("StartupUI", "StartupUI");
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(ui->numChildren(), 3);
+    EXPECT_TRUE(std::dynamic_pointer_cast<UILoader>(ui->GetChild("bg")));
+    EXPECT_EQ(std::dynamic_pointer_cast<UITextField>(ui->GetChild("txtMsg"))->text(), "hi");
+    EXPECT_FALSE(UIPackage::CreateObject("StartupUI", "Missing"));
+    EXPECT_FALSE(UIPackage::CreateObject("Nope", "StartupUI"));
+    EXPECT_FALSE(UIPackage::AddPackageFromText("not json"));
+    UIPackage::SetLoader([](const std::string& p) -> std::optional<std::string> {
+        if (p == "UI/StartupUI") return std::string(kPackage);
+        return std::nullopt;
+    });
+    EXPECT_TRUE(UIPackage::AddPackage("UI/StartupUI"));
+    EXPECT_FALSE(UIPackage::AddPackage("UI/Other"));
+    UIPackage::SetLoader(nullptr);
+}
+
+TEST_F(PirelUITest, ChildOrderAndDisposal) {
+    auto parent = UIComponent::Create("p");
+    auto a = UIComponent::Create("a"), b = UIComponent::Create("b"), c = UIComponent::Create("c");
+    parent->AddChild(a);
+    parent->AddChild(b);
+    parent->AddChildAt(c, 0);
+    EXPECT_EQ(parent->GetChildIndex(c), 0);
+    parent->SetChildIndex(c, 99);
+    EXPECT_EQ(parent->GetChildAt(2), c);
+    b->Dispose();
+    EXPECT_TRUE(b->isDisposed());
+    EXPECT_EQ(parent->numChildren(), 2);
+    EXPECT_FALSE(b->parent());
+}
+
+TEST_F(PirelUITest, RootScaleFollowsTheMatchRule) {
+    struct Case { float w, h; ScreenMatchMode mode; float scale; };
+    const Case cases[] = {{1536, 2048, ScreenMatchMode::MatchWidth, 1536.f / 1080},
+                          {1920, 1080, ScreenMatchMode::MatchHeight, 1080.f / 1920},
+                          {540, 960, ScreenMatchMode::MatchWidthOrHeight, 0.5f}};
+    for (auto& c : cases) {
+        UIRoot::SetScreenSource([&] { return Engine::Vector2(c.w, c.h); });
+        UIRoot::SetContentScaleFactor(1080, 1920, c.mode);
+        EXPECT_FLOAT_EQ(UIRoot::contentScaleFactor(), c.scale);
+        EXPECT_FLOAT_EQ(UIRoot::inst()->width(), c.w / c.scale);
+    }
+    UIRoot::SetScreenSource(nullptr);
+}
+
+TEST_F(PirelUITest, TransitionsCompleteOnFramesAndDieSilentlyOnDispose) {
+    UIPackage::AddPackageFromText(kPackage);
+    auto ui = UIPackage::CreateObject("StartupUI", "StartupUI");
+    UIRoot::inst()->AddChild(ui);
+    int done = 0;
+    ui->GetTransition("open")->Play([&] { ++done; });
+    Engine::Player::Tick(0.1);
+    EXPECT_EQ(done, 0);
+    Engine::Player::Tick(0.2);
+    EXPECT_EQ(done, 1);
+    ui->GetTransition("open")->Play([&] { ++done; });
+    ui->Dispose();
+    Engine::Player::Tick(1.0);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(ui->GetTransition("close"));
+}
