@@ -1,17 +1,12 @@
-// Small value types of the engine layer: 2D and 4D vectors, float rectangles and
-// 32-bit colours.
+// Small value types of the engine layer: 4D vectors, float rectangles and 32-bit
+// colours (2D vectors are in Vector2.h).
 #pragma once
 
 #include <cstdint>
 
-namespace Engine {
+#include "engine/Vector2.h"
 
-struct Vector2 {
-    float x = 0, y = 0;
-    constexpr Vector2() = default;
-    constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
-    friend constexpr bool operator==(const Vector2&, const Vector2&) = default;
-};
+namespace Engine {
 
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
