@@ -4,8 +4,8 @@
 
 #include <memory>
 
-namespace Platform::UI {
-class Component;  // a UI toolkit component (the dialog's view)
+namespace Pirel {
+class UIComponent;  // a UI toolkit component
 }
 
 namespace Vantor::Kandu::UI {
@@ -14,7 +14,7 @@ class IDialog {
 public:
     virtual ~IDialog() = default;
     // Called with the dialog's view once it is created.
-    virtual void OnCreate(const std::shared_ptr<Platform::UI::Component>& root) = 0;
+    virtual void OnCreate(const std::shared_ptr<Pirel::UIComponent>& root) = 0;
     virtual void OnDestroy() = 0;
 };
 

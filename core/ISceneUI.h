@@ -4,8 +4,8 @@
 
 #include <memory>
 
-namespace Platform::UI {
-class Component;  // a UI toolkit component (the view)
+namespace Pirel {
+class UIComponent;  // a UI toolkit component
 }
 
 namespace Vantor::Kandu::SceneUI {
@@ -13,7 +13,7 @@ namespace Vantor::Kandu::SceneUI {
 class ISceneUI {
 public:
     virtual ~ISceneUI() = default;
-    virtual void OnInit(const std::shared_ptr<Platform::UI::Component>& view) = 0;
+    virtual void OnInit(const std::shared_ptr<Pirel::UIComponent>& view) = 0;
     virtual void OnDestroy() = 0;
 };
 

@@ -94,14 +94,14 @@ void ILogAppenderWrapper::Record(Vantor::Sys::LogType type, std::string_view msg
 }
 
 namespace {
-ScriptValue ViewValue(const std::shared_ptr<Platform::UI::Component>& view) {
+ScriptValue ViewValue(const std::shared_ptr<Pirel::UIComponent>& view) {
     if (!view) return {};
-    return HostValue{std::shared_ptr<void>(view), "Platform.UI.Component", &typeid(Platform::UI::Component*)};
+    return HostValue{std::shared_ptr<void>(view), "Pirel.UIComponent", &typeid(Pirel::UIComponent*)};
 }
 }  // namespace
 
-void ISceneUIWrapper::OnInit(const std::shared_ptr<Platform::UI::Component>& view) { Forward("OnInit", {ViewValue(view)}); }
-void IDialogWrapper::OnCreate(const std::shared_ptr<Platform::UI::Component>& root) { Forward("OnCreate", {ViewValue(root)}); }
+void ISceneUIWrapper::OnInit(const std::shared_ptr<Pirel::UIComponent>& view) { Forward("OnInit", {ViewValue(view)}); }
+void IDialogWrapper::OnCreate(const std::shared_ptr<Pirel::UIComponent>& root) { Forward("OnCreate", {ViewValue(root)}); }
 
 ScriptValue IListWrapper::GetEnumerator() {
     ScriptValue v = Forward("GetEnumerator", {});

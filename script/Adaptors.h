@@ -106,7 +106,7 @@ public:
 class ISceneUIWrapper : public WrapperBase, public SceneUI::ISceneUI {
 public:
     using WrapperBase::WrapperBase;
-    void OnInit(const std::shared_ptr<Platform::UI::Component>& view) override;
+    void OnInit(const std::shared_ptr<Pirel::UIComponent>& view) override;
     void OnDestroy() override { Forward("OnDestroy", {}); }
 };
 
@@ -118,7 +118,7 @@ public:
 class IDialogWrapper : public WrapperBase, public UI::IDialog {
 public:
     using WrapperBase::WrapperBase;
-    void OnCreate(const std::shared_ptr<Platform::UI::Component>& root) override;
+    void OnCreate(const std::shared_ptr<Pirel::UIComponent>& root) override;
     void OnDestroy() override { Forward("OnDestroy", {}); }
 };
 

@@ -62,23 +62,23 @@ namespace Vantor.Kandu.Entity.Com {
     }
 }
 
-namespace Platform.UI {
+namespace Pirel {
     // A UI toolkit component (bound by the UI layer).
-    public partial class Component : Vantor.Kandu.IL.HostObject {
-        internal Component() { }
+    public partial class UIComponent : Vantor.Kandu.IL.HostObject {
+        internal UIComponent() { }
     }
 }
 
 namespace Vantor.Kandu.UI {
     public interface IDialog {
-        void OnCreate(Platform.UI.Component root);
+        void OnCreate(Pirel.UIComponent root);
         void OnDestroy();
     }
 }
 
 namespace Vantor.Kandu.SceneUI {
     public interface ISceneUI {
-        void OnInit(Platform.UI.Component view);
+        void OnInit(Pirel.UIComponent view);
         void OnDestroy();
     }
 
