@@ -2,7 +2,9 @@
 """Turns the binding tables (script/bind/*.bind) into the two sides of the script bindings.
 
     gen_bindings.py cs  OUT.cs  TABLES...   C# stubs for the binding assembly
-    gen_bindings.py cpp OUT.h OUT.cpp TABLES...   C++ prototypes, trampolines and registration
+    gen_bindings.py cpp OUT.h OUT.cpp [--register FUNC] TABLES...
+                                                  C++ prototypes, trampolines and registration
+                                                  (FUNC: the registration function's name)
 
 A table describes one host class as scripts see it. Lines (# starts a comment):
 
@@ -227,7 +229,9 @@ def cpp_type(t, hosts, for_ret=False):
     return 'MonoObject*', 'MonoObject*'
 
 
-def cpp(out_h, out_cpp, paths):
+def cpp(out_h, out_cpp, paths, register='RegisterGeneratedBindings'):
+    import os
+    header = os.path.basename(out_h)
     classes = parse(paths)
     hosts = host_map(classes)
     names = {}
@@ -247,7 +251,7 @@ def cpp(out_h, out_cpp, paths):
     h += [f'#include "{i}"' for i in incs]
     h += ['', 'namespace Vantor::Kandu::IL::Bind {', '']
     c = ['// Generated from script/bind/*.bind by script/gen_bindings.py. Do not edit.',
-         '#include "BindingsGen.h"', '', '#include "script/HostObjects.h"', '#include "script/Mono.h"', '',
+         f'#include "{header}"', '', '#include "script/HostObjects.h"', '#include "script/Mono.h"', '',
          'namespace Vantor::Kandu::IL::Bind {', 'namespace {', '']
     reg = []
     for k in classes:
@@ -323,7 +327,7 @@ def cpp(out_h, out_cpp, paths):
         h.append('')
     c.append('}  // namespace')
     c.append('')
-    c.append('void RegisterGeneratedBindings() {')
+    c.append(f'void {register}() {{')
     for k in classes:
         if k.native:
             bases = ''.join(f', {b}' for b in k.native_as)
@@ -333,7 +337,7 @@ def cpp(out_h, out_cpp, paths):
     c.append('')
     c.append('}  // namespace Vantor::Kandu::IL::Bind')
     h.append('// Registers every bound member with the runtime and every host class with HostObjects.')
-    h.append('void RegisterGeneratedBindings();')
+    h.append(f'void {register}();')
     h.append('')
     h.append('}  // namespace Vantor::Kandu::IL::Bind')
     open(out_h, 'w', encoding='utf-8').write('\n'.join(h) + '\n')
@@ -343,6 +347,8 @@ def cpp(out_h, out_cpp, paths):
 if __name__ == '__main__':
     if len(sys.argv) >= 3 and sys.argv[1] == 'cs':
         cs(sys.argv[2], sys.argv[3:])
+    elif len(sys.argv) >= 6 and sys.argv[1] == 'cpp' and sys.argv[4] == '--register':
+        cpp(sys.argv[2], sys.argv[3], sys.argv[6:], register=sys.argv[5])
     elif len(sys.argv) >= 4 and sys.argv[1] == 'cpp':
         cpp(sys.argv[2], sys.argv[3], sys.argv[4:])
     else:

@@ -1,0 +1,24 @@
+# vantor_bindings(<folder> <RegisterFunction>)
+# Generates the C++ side of the script bindings described by <folder>/bind/*.bind into
+# the folder's library: a header <Folder>BindingsGen.h that declares the functions to
+# write by hand, the trampolines, and <RegisterFunction>() that registers them with the
+# script runtime. The C# side of every folder's tables goes into the one binding
+# assembly (scripts/). Folders above script/ are registered by the game's script
+# environment; script/'s own at runtime start.
+function(vantor_bindings folder register)
+  find_program(PYTHON3 python3 REQUIRED)
+  file(GLOB _tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/bind/*.bind)
+  string(SUBSTRING ${folder} 0 1 _first)
+  string(TOUPPER ${_first} _first)
+  string(SUBSTRING ${folder} 1 -1 _rest)
+  set(_header ${_first}${_rest}BindingsGen)
+  set(_gen ${CMAKE_CURRENT_BINARY_DIR}/gen)
+  add_custom_command(OUTPUT ${_gen}/${_header}.h ${_gen}/${_header}.cpp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_gen}
+    COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/script/gen_bindings.py cpp ${_gen}/${_header}.h ${_gen}/${_header}.cpp
+            --register ${register} ${_tables}
+    DEPENDS ${PROJECT_SOURCE_DIR}/script/gen_bindings.py ${_tables}
+    VERBATIM)
+  target_sources(vantor_${folder} PRIVATE ${_gen}/${_header}.cpp)
+  target_include_directories(vantor_${folder} PUBLIC ${_gen})
+endfunction()
