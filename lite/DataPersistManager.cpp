@@ -48,12 +48,14 @@ bool SameFile(const IPersistTask& a, const IPersistTask& b) {
     return a.Name() == b.Name() && a.Directory() == b.Directory();
 }
 
-// Under the lock.
-std::shared_ptr<IPersistTask> TakeLocked(State& s) {
+// Under the lock. The tasks a run collapses are handed to `dropped`, to be freed after
+// the lock is released.
+std::shared_ptr<IPersistTask> TakeLocked(State& s, std::vector<std::shared_ptr<IPersistTask>>& dropped) {
     if (s.buffer.empty()) return nullptr;
     auto task = std::move(s.buffer.front());
     s.buffer.pop_front();
     while (!s.buffer.empty() && SameFile(*s.buffer.front(), *task)) {
+        dropped.push_back(std::move(task));
         task = std::move(s.buffer.front());
         s.buffer.pop_front();
     }
@@ -75,16 +77,18 @@ void SaveThread() {
     State& s = S();
     const int32_t id = Vantor::Sys::CurrentThreadId();
     if (Log::DebugEnabled()) Log::Debug("Save thread <" + std::to_string(id) + "> start");
+    std::vector<std::shared_ptr<IPersistTask>> dropped;
     for (;;) {
         std::shared_ptr<IPersistTask> task;
         {
             std::lock_guard<std::mutex> g(s.lock);
-            task = TakeLocked(s);
+            task = TakeLocked(s, dropped);
             if (!task) {
                 s.runing.store(false);
                 break;
             }
         }
+        dropped.clear();
         RunGuarded(*task);
     }
     if (Log::DebugEnabled()) Log::Debug("Save thread <" + std::to_string(id) + "> end");
@@ -93,12 +97,14 @@ void SaveThread() {
 // Runs what is queued on the calling thread (when no thread could be started).
 void DrainHere() {
     State& s = S();
+    std::vector<std::shared_ptr<IPersistTask>> dropped;
     for (;;) {
         std::shared_ptr<IPersistTask> task;
         {
             std::lock_guard<std::mutex> g(s.lock);
-            task = TakeLocked(s);
+            task = TakeLocked(s, dropped);
         }
+        dropped.clear();
         if (!task) return;
         RunGuarded(*task);
     }
@@ -128,6 +134,7 @@ void DataPersistManager::Append(std::shared_ptr<IPersistTask> task) {
     if (!task) return;
     State& s = S();
     std::thread previous;
+    std::shared_ptr<IPersistTask> replaced;  // freed after the lock is released
     bool runHere = false;
     {
         std::lock_guard<std::mutex> g(s.lock);
@@ -150,7 +157,14 @@ void DataPersistManager::Append(std::shared_ptr<IPersistTask> task) {
                 std::atexit(DrainAtExit);
             }
         }
-        s.buffer.push_back(std::move(task));
+        // A task for the same file as the queue's last one would be collapsed with it when
+        // taken; replace it now, so that a key saved on every frame keeps one task queued.
+        if (!s.buffer.empty() && SameFile(*s.buffer.back(), *task)) {
+            replaced = std::move(s.buffer.back());
+            s.buffer.back() = std::move(task);
+        } else {
+            s.buffer.push_back(std::move(task));
+        }
         s.queued.store(static_cast<int64_t>(s.buffer.size()));
     }
     if (previous.joinable()) previous.join();
@@ -159,8 +173,9 @@ void DataPersistManager::Append(std::shared_ptr<IPersistTask> task) {
 
 std::shared_ptr<IPersistTask> DataPersistManager::First() {
     State& s = S();
+    std::vector<std::shared_ptr<IPersistTask>> dropped;
     std::lock_guard<std::mutex> g(s.lock);
-    return TakeLocked(s);
+    return TakeLocked(s, dropped);
 }
 
 bool DataPersistManager::Runing() noexcept { return S().runing.load(); }

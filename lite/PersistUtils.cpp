@@ -120,7 +120,7 @@ std::optional<std::vector<uint8_t>> PersistUtils::WriteData(std::string_view nam
         std::vector<uint8_t> image(4 + t.size());
         const auto h = static_cast<uint32_t>(StringUtils::IntHash(t));
         for (int i = 0; i < 4; ++i) image[i] = static_cast<uint8_t>(h >> (8 * i));
-        std::memcpy(image.data() + 4, t.data(), t.size());
+        if (!t.empty()) std::memcpy(image.data() + 4, t.data(), t.size());
         Scramble(std::span<uint8_t>(image).subspan(4), name, key);
         return image;
     } catch (...) {
