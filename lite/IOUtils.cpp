@@ -1,0 +1,581 @@
+#include "lite/IOUtils.h"
+
+#include <fcntl.h>
+#include <lzma.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "lite/Exception.h"
+#include "lite/Log.h"
+#include "lite/Utf16.h"
+
+namespace Vantor::Utils {
+
+namespace fs = std::filesystem;
+using Vantor::Sys::IOException;
+using Vantor::Sys::Log;
+
+namespace {
+
+fs::path ToPath(std::string_view s) { return fs::path(std::string(s)); }
+
+[[noreturn]] void ThrowErrno(int err, std::string_view what, std::string_view path) {
+    std::string msg(what);
+    msg += " '";
+    msg += path;
+    msg += "' : ";
+    msg += std::strerror(err);
+    if (err == ENOENT) throw Vantor::Sys::FileNotFoundException(std::move(msg));
+    throw IOException(std::move(msg));
+}
+
+// Runs `f`, turning the standard library's file-system failures into our IOException.
+template <class F>
+auto PassOn(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const fs::filesystem_error& e) {
+        throw IOException(e.what());
+    } catch (const std::system_error& e) {
+        throw IOException(e.what());
+    }
+}
+
+// The error being handled, as our error type, for the log.
+std::shared_ptr<const Vantor::Sys::Exception> Current() { return Vantor::Sys::Exception::FromCurrent(); }
+
+bool IsDir(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+bool IsFile(const fs::path& p) {
+    std::error_code ec;
+    auto st = fs::status(p, ec);
+    return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno, "Cannot open", path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        ThrowErrno(err, "Cannot stat", path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        ThrowErrno(EISDIR, "Cannot read", path);
+    }
+    std::vector<uint8_t> out(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() + 4096);  // the file may have grown
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            ThrowErrno(err, "Cannot read", path);
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
+}
+
+void WriteAll(const std::string& path, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) ThrowErrno(errno, "Cannot create", path);
+    auto put = [&](const uint8_t* p, size_t n) {
+        while (n > 0) {
+            ssize_t w = ::write(fd, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                int err = errno;
+                ::close(fd);
+                ThrowErrno(err, "Cannot write", path);
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    };
+    put(a, na);
+    put(b, nb);
+    if (::close(fd) != 0) ThrowErrno(errno, "Cannot close", path);
+}
+
+// Text decoding as the platform's reader does it: a UTF-8 mark is always skipped; with
+// `bom`, UTF-32 and UTF-16 marks select those encodings.
+std::string DecodeText(const std::vector<uint8_t>& b, bool bom) {
+    auto starts = [&](std::initializer_list<uint8_t> m) {
+        return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin());
+    };
+    if (starts({0xEF, 0xBB, 0xBF}))
+        return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3));
+    if (bom) {
+        bool u32le = starts({0xFF, 0xFE, 0x00, 0x00}), u32be = starts({0x00, 0x00, 0xFE, 0xFF});
+        if (u32le || u32be) {
+            std::string out;
+            size_t i = 4;
+            for (; i + 4 <= b.size(); i += 4) {
+                char32_t c = u32le ? (b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<char32_t>(b[i + 3]) << 24)
+                                   : (b[i + 3] | b[i + 2] << 8 | b[i + 1] << 16 | static_cast<char32_t>(b[i]) << 24);
+                if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+                Vantor::Text::AppendUtf8(out, c);
+            }
+            if (i < b.size()) Vantor::Text::AppendUtf8(out, 0xFFFD);
+            return out;
+        }
+        bool u16le = starts({0xFF, 0xFE}), u16be = starts({0xFE, 0xFF});
+        if (u16le || u16be) {
+            std::u16string units;
+            size_t i = 2;
+            for (; i + 2 <= b.size(); i += 2)
+                units.push_back(static_cast<char16_t>(u16le ? (b[i] | b[i + 1] << 8) : (b[i + 1] | b[i] << 8)));
+            std::string out = Vantor::Text::FromUtf16(units);
+            if (i < b.size()) Vantor::Text::AppendUtf8(out, 0xFFFD);
+            return out;
+        }
+    }
+    return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+// ---- LZMA-alone: 0x5D, 32-bit dictionary size, 64-bit exact size, coded data without end marker.
+
+std::vector<uint8_t> CompressLzma(std::span<const uint8_t> data) {
+    const int32_t len = static_cast<int32_t>(static_cast<uint32_t>(data.size()));
+    const uint32_t dict = static_cast<uint32_t>(std::max<int32_t>(4096, std::min<int32_t>(len / 4, 1 << 24)));
+    lzma_options_lzma opt{};
+    if (lzma_lzma_preset(&opt, LZMA_PRESET_DEFAULT)) throw IOException("LZMA preset error");
+    opt.dict_size = dict;
+    opt.lc = 3;
+    opt.lp = 0;
+    opt.pb = 2;
+    opt.nice_len = 32;
+    opt.mf = LZMA_MF_BT4;
+    opt.mode = LZMA_MODE_NORMAL;
+    opt.ext_flags = 0;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream strm = LZMA_STREAM_INIT;
+    if (lzma_raw_encoder(&strm, filters) != LZMA_OK) throw IOException("LZMA encoder error");
+    std::vector<uint8_t> out(13);
+    out[0] = 0x5D;
+    for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(dict >> (8 * i));
+    const uint64_t size = data.size();
+    for (int i = 0; i < 8; ++i) out[5 + i] = static_cast<uint8_t>(size >> (8 * i));
+    strm.next_in = data.data();
+    strm.avail_in = data.size();
+    size_t used = out.size();
+    lzma_ret r;
+    do {
+        if (used == out.size()) out.resize(out.size() + std::max<size_t>(4096, data.size() / 2));
+        strm.next_out = out.data() + used;
+        strm.avail_out = out.size() - used;
+        r = lzma_code(&strm, LZMA_FINISH);
+        used = out.size() - strm.avail_out;
+    } while (r == LZMA_OK);
+    lzma_end(&strm);
+    if (r != LZMA_STREAM_END) throw IOException("LZMA compress error " + std::to_string(static_cast<int>(r)));
+    out.resize(used);
+    return out;
+}
+
+std::vector<uint8_t> UncompressLzma(std::span<const uint8_t> data) {
+    if (data.size() < 13) throw Vantor::Sys::EndOfStreamException("LZMA header is cut short");
+    lzma_stream strm = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK) throw IOException("LZMA decoder error");
+    std::vector<uint8_t> out;
+    strm.next_in = data.data();
+    strm.avail_in = data.size();
+    size_t used = 0;
+    lzma_ret r;
+    do {
+        if (used == out.size()) out.resize(out.size() + std::max<size_t>(4096, std::min<size_t>(out.size(), 1 << 24)));
+        strm.next_out = out.data() + used;
+        strm.avail_out = out.size() - used;
+        r = lzma_code(&strm, LZMA_FINISH);
+        used = out.size() - strm.avail_out;
+    } while (r == LZMA_OK);
+    lzma_end(&strm);
+    if (r == LZMA_BUF_ERROR) throw Vantor::Sys::EndOfStreamException("LZMA data is cut short");
+    if (r != LZMA_STREAM_END) throw IOException("LZMA data error " + std::to_string(static_cast<int>(r)));
+    out.resize(used);
+    return out;
+}
+
+bool SamePath(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+void CopyDirFiles(const fs::path& src, const fs::path& dst, const fs::path& topTarget, bool recursive,
+                  std::string_view pattern, const std::function<bool(const std::string&)>* rule) {
+    PassOn([&] { fs::create_directories(dst); });
+    std::vector<fs::path> subdirs;
+    PassOn([&] {
+        for (const auto& e : fs::directory_iterator(src)) {
+            std::error_code ec;
+            if (fs::is_directory(e.status(ec))) {
+                if (!e.is_symlink(ec)) subdirs.push_back(e.path());  // linked folders are not followed
+                continue;
+            }
+            std::string name = e.path().filename().string();
+            if (!pattern.empty() && !IOUtils::MatchPattern(name, pattern)) continue;
+            std::string full = e.path().string();
+            if (rule && *rule && !(*rule)(full)) continue;
+            fs::path to = dst / name;
+            if (Log::DebugEnabled()) Log::Debug("[Copy] " + full + " => " + to.string());
+            fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
+        }
+    });
+    if (!recursive) return;
+    for (const auto& sub : subdirs) {
+        if (SamePath(sub, topTarget)) continue;  // copying a folder into itself
+        CopyDirFiles(sub, dst / sub.filename(), topTarget, true, {}, nullptr);
+    }
+}
+
+}  // namespace
+
+std::string IOUtils::Paths(std::initializer_list<std::string_view> paths) {
+    std::string out;
+    for (std::string_view p : paths) {
+        if (p.empty()) continue;
+        if (p.front() == '/') {
+            out.assign(p);
+            continue;
+        }
+        if (!out.empty() && out.back() != '/' && out.back() != '\\') out += '/';
+        out += p;
+    }
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+std::string IOUtils::FullName(std::string_view path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(ToPath(path), ec);
+    if (ec) p = ToPath(path);
+    return p.lexically_normal().string();
+}
+
+bool IOUtils::ExistFile(std::string_view filename) {
+    if (Log::DebugEnabled()) Log::Debug("[Exist] " + FullName(filename));
+    return IsFile(ToPath(filename));
+}
+
+bool IOUtils::ExistDir(std::string_view path) {
+    if (Log::DebugEnabled()) Log::Debug("[Exist] " + FullName(path));
+    return IsDir(ToPath(path));
+}
+
+bool IOUtils::DeleteFile(std::string_view filename) {
+    fs::path p = ToPath(filename);
+    if (!IsFile(p)) return true;
+    if (Log::DebugEnabled()) Log::Debug("[Delete] " + FullName(filename));
+    try {
+        PassOn([&] { fs::remove(p); });
+        return true;
+    } catch (...) {
+        Log::Error("Delete file error : " + FullName(filename), Current());
+        return false;
+    }
+}
+
+bool IOUtils::CreateDir(std::string_view path) {
+    fs::path p = ToPath(path);
+    if (IsDir(p)) return true;
+    if (Log::DebugEnabled()) Log::Debug("[Create] " + FullName(path));
+    try {
+        if (path.empty()) throw Vantor::Sys::ArgumentException("The path is empty");
+        PassOn([&] {
+            fs::create_directories(p);
+            // create_directories reports success for an existing file of that name
+            if (!IsDir(p)) ThrowErrno(EEXIST, "Cannot create folder", p.string());
+        });
+        return true;
+    } catch (...) {
+        Log::Error("Create dir error", Current());
+        return false;
+    }
+}
+
+bool IOUtils::DeleteDir(std::string_view path) {
+    fs::path p = ToPath(path);
+    if (!IsDir(p)) return true;
+    if (Log::DebugEnabled()) Log::Debug("[Delete] " + FullName(path));
+    try {
+        PassOn([&] { fs::remove_all(p); });
+        return true;
+    } catch (...) {
+        Log::Error("Delete directory error : " + FullName(path), Current());
+        return false;
+    }
+}
+
+bool IOUtils::MatchPattern(std::string_view name, std::string_view pattern) noexcept {
+    if (pattern == "*" || pattern == "*.*") return true;
+    std::u32string n, p;
+    for (size_t i = 0; i < name.size();) n.push_back(Vantor::Text::DecodeUtf8(name, i));
+    for (size_t i = 0; i < pattern.size();) p.push_back(Vantor::Text::DecodeUtf8(pattern, i));
+    // Greedy match with backtracking to the last '*'.
+    size_t ni = 0, pi = 0, star = std::u32string::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
+            ++ni;
+            ++pi;
+        } else if (pi < p.size() && p[pi] == U'*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::u32string::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'*') ++pi;
+    return pi == p.size();
+}
+
+std::vector<std::string> IOUtils::FindFiles(std::string_view path, bool recursive, std::string_view pattern) {
+    std::vector<std::string> files;
+    FindFiles(files, path, recursive, pattern);
+    return files;
+}
+
+void IOUtils::FindFiles(std::vector<std::string>& files, std::string_view path, bool recursive,
+                        std::string_view pattern) {
+    fs::path root = ToPath(FullName(path));
+    if (!IsDir(root)) return;
+    std::vector<fs::path> subdirs;
+    PassOn([&] {
+        for (const auto& e : fs::directory_iterator(root)) {
+            std::error_code ec;
+            bool link = e.is_symlink(ec);
+            if (fs::is_directory(e.status(ec))) {
+                if (!link) subdirs.push_back(e.path());
+                continue;
+            }
+            if (MatchPattern(e.path().filename().string(), pattern)) files.push_back(e.path().string());
+        }
+    });
+    if (!recursive) return;
+    for (const auto& d : subdirs) FindFiles(files, d.string(), true, pattern);
+}
+
+std::optional<std::vector<std::string>> IOUtils::FindDirs(std::string_view path, bool recursive,
+                                                          std::string_view pattern) {
+    fs::path root = ToPath(FullName(path));
+    if (!IsDir(root)) return std::nullopt;
+    std::vector<std::string> out;
+    std::function<void(const fs::path&)> walk = [&](const fs::path& dir) {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::error_code ec;
+            if (!fs::is_directory(e.status(ec))) continue;
+            if (MatchPattern(e.path().filename().string(), pattern)) out.push_back(e.path().string());
+            if (recursive && !e.is_symlink(ec)) walk(e.path());
+        }
+    };
+    PassOn([&] { walk(root); });
+    return out;
+}
+
+int64_t IOUtils::FileSize(std::string_view filename) {
+    struct stat st {};
+    std::string p(filename);
+    if (::stat(p.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return -1;
+        ThrowErrno(errno, "Cannot stat", p);
+    }
+    if (S_ISDIR(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int32_t IOUtils::FileModifyTime(std::string_view filename) {
+    struct stat st {};
+    std::string p(filename);
+    if (::stat(p.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return -1;
+        ThrowErrno(errno, "Cannot stat", p);
+    }
+    if (S_ISDIR(st.st_mode)) return -1;
+    const int64_t ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return static_cast<int32_t>(ms / 1000);
+}
+
+std::optional<std::string> IOUtils::ReadTextFile(std::string_view filename, bool bom) {
+    if (Log::DebugEnabled()) Log::Debug("[read] " + std::string(filename));
+    try {
+        return DecodeText(ReadAll(std::string(filename)), bom);
+    } catch (...) {
+        Log::Error("Read text file error : " + std::string(filename), Current());
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<uint8_t>> IOUtils::ReadFile(std::string_view filename) {
+    std::string full = FullName(filename);
+    if (Log::DebugEnabled()) Log::Debug("[read] " + full);
+    if (!IsFile(ToPath(full))) {
+        // A name that exists as something other than a file is an error, as the platform reports it.
+        if (IsDir(ToPath(full))) ThrowErrno(EISDIR, "Cannot read", full);
+        return std::nullopt;
+    }
+    return ReadAll(full);
+}
+
+std::vector<uint8_t> IOUtils::ReadLZMAFile(std::string_view filename) {
+    auto data = ReadFile(filename);
+    if (!data) throw Vantor::Sys::ArgumentNullException("data is null : " + std::string(filename));
+    return UncompressLzma(*data);
+}
+
+void IOUtils::WriteTextFile(std::string_view filename, std::optional<std::string_view> text, bool bom) {
+    fs::path full = ToPath(FullName(filename));
+    fs::path dir = full.parent_path();
+    if (!dir.empty() && !IsDir(dir)) {
+        if (Log::DebugEnabled()) Log::Debug("[mkdir] " + dir.string());
+        PassOn([&] { fs::create_directories(dir); });
+    }
+    if (Log::DebugEnabled()) {
+        Log::Debug("[write] " + std::string(filename) + " size : " +
+                   (text ? std::to_string(Vantor::Text::Utf16Length(*text)) : std::string("<null>")));
+    }
+    try {
+        std::string body = text ? Vantor::Text::ToValidUtf8(*text) : std::string();
+        WriteAll(full.string(), bom ? BOM.data() : nullptr, bom ? BOM.size() : 0,
+                 reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    } catch (...) {
+        Log::Error("Write text file error : " + std::string(filename), Current());
+    }
+}
+
+void IOUtils::WriteFile(std::string_view filename, std::span<const uint8_t> data) {
+    fs::path full = ToPath(FullName(filename));
+    fs::path dir = full.parent_path();
+    if (!dir.empty() && !IsDir(dir)) PassOn([&] { fs::create_directories(dir); });
+    if (Log::DebugEnabled()) Log::Debug("[write] " + full.string() + " size : " + std::to_string(data.size()));
+    WriteAll(full.string(), data.data(), data.size(), nullptr, 0);
+}
+
+void IOUtils::WriteLZMAFile(std::string_view filename, std::span<const uint8_t> data) {
+    WriteFile(filename, CompressLzma(data));
+}
+
+void IOUtils::SerializeMethod(std::string_view, const std::any&) {
+    throw Vantor::Sys::NotSupportedException("Object serialisation is not supported");
+}
+
+std::any IOUtils::ReserializeMethod(std::string_view) {
+    throw Vantor::Sys::NotSupportedException("Object serialisation is not supported");
+}
+
+bool IOUtils::CopyFile(std::string_view srcFile, std::string_view dstFile, bool overwrite) {
+    if (!IsFile(ToPath(srcFile))) {
+        Log::Error("Cannot find src file : " + std::string(srcFile));
+        return false;
+    }
+    try {
+        fs::path dst = ToPath(FullName(dstFile));
+        if (!CreateDir(dst.parent_path().string())) throw IOException("Cannot create the target folder");
+        if (Log::DebugEnabled()) Log::Debug("[Copy] " + std::string(srcFile) + " => " + std::string(dstFile));
+        if (SamePath(ToPath(FullName(srcFile)), dst)) ThrowErrno(EEXIST, "Cannot copy a file onto itself", dstFile);
+        PassOn([&] {
+            fs::copy_file(ToPath(srcFile), dst, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
+        });
+        return true;
+    } catch (...) {
+        Log::Error("Copy file error", Current());
+        return false;
+    }
+}
+
+bool IOUtils::MoveFile(std::string_view srcFile, std::string_view dstFile, bool overwrite) {
+    if (!IsFile(ToPath(srcFile))) {
+        Log::Error("Cannot find src file : " + std::string(srcFile));
+        return false;
+    }
+    if (Log::DebugEnabled()) Log::Debug("[Move] " + std::string(srcFile) + " => " + std::string(dstFile));
+    try {
+        fs::path src = ToPath(srcFile), dst = ToPath(dstFile);
+        // Deleting the target first would delete the source itself.
+        if (SamePath(ToPath(FullName(srcFile)), ToPath(FullName(dstFile))))
+            ThrowErrno(EEXIST, "Cannot move a file onto itself", dstFile);
+        if (overwrite) {
+            if (ExistFile(dstFile)) DeleteFile(dstFile);
+        } else if (fs::exists(fs::symlink_status(dst))) {
+            ThrowErrno(EEXIST, "Cannot move onto an existing file", dstFile);
+        }
+        PassOn([&] {
+            std::error_code ec;
+            fs::rename(src, dst, ec);
+            if (ec == std::errc::cross_device_link) {
+                fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
+                fs::remove(src);
+            } else if (ec) {
+                throw fs::filesystem_error("Cannot move", src, dst, ec);
+            }
+        });
+        return true;
+    } catch (...) {
+        Log::Error("Move file error", Current());
+        return false;
+    }
+}
+
+bool IOUtils::MoveDir(std::string_view srcPath, std::string_view dstPath, bool overwrite) {
+    if (!IsDir(ToPath(srcPath))) {
+        Log::Error("Cannot find src path : " + std::string(srcPath));
+        return false;
+    }
+    if (Log::DebugEnabled()) Log::Debug("[Move] " + std::string(srcPath) + " => " + std::string(dstPath));
+    try {
+        fs::path src = ToPath(FullName(srcPath)), dst = ToPath(FullName(dstPath));
+        if (SamePath(src, dst)) ThrowErrno(EEXIST, "Cannot move a folder onto itself", dstPath);
+        auto rel = dst.lexically_relative(src);
+        if (!rel.empty() && *rel.begin() != "..") ThrowErrno(EINVAL, "Cannot move a folder into itself", dstPath);
+        if (overwrite) {
+            if (ExistDir(dstPath)) DeleteDir(dstPath);
+        } else if (fs::exists(fs::symlink_status(dst))) {
+            ThrowErrno(EEXIST, "Cannot move onto an existing folder", dstPath);
+        }
+        PassOn([&] { fs::rename(src, dst); });
+        return true;
+    } catch (const Vantor::Sys::Exception& e) {
+        Log::Error("Move path error, " + std::string(srcPath) + " => " + std::string(dstPath) + ", error : " +
+                       e.Message(),
+                   e);
+        return false;
+    } catch (const std::exception& e) {
+        Log::Error("Move path error, " + std::string(srcPath) + " => " + std::string(dstPath) + ", error : " + e.what(),
+                   Current());
+        return false;
+    }
+}
+
+bool IOUtils::CopyDir(std::string_view source, std::string_view target, bool recursive, std::string_view pattern,
+                      const std::function<bool(const std::string&)>& rule) {
+    fs::path src = ToPath(FullName(source));
+    if (!IsDir(src)) {
+        Log::Error("Cannot find source path : " + src.string());
+        return true;
+    }
+    fs::path dst = ToPath(FullName(target));
+    if (SamePath(src, dst)) return true;  // every file is already in place
+    CopyDirFiles(src, dst, dst, recursive, pattern, &rule);
+    return true;
+}
+
+}  // namespace Vantor::Utils

@@ -1,0 +1,255 @@
+#include "lite/PersistUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+
+#include "lite/Exception.h"
+#include "lite/Log.h"
+#include "lite/StringUtils.h"
+#include "lite/Utf16.h"
+
+namespace Vantor::Utils {
+
+using Vantor::Sys::Log;
+
+namespace {
+
+std::string Combine(std::string_view path, std::string_view name) {
+    std::string full(path);
+    if (!full.empty() && full.back() != '/') full += '/';
+    full += name;
+    return full;
+}
+
+[[noreturn]] void ThrowErrno(int err, std::string_view what, const std::string& path) {
+    std::string msg(what);
+    msg += " '";
+    msg += path;
+    msg += "' : ";
+    msg += std::strerror(err);
+    if (err == ENOENT) throw Vantor::Sys::FileNotFoundException(std::move(msg));
+    throw Vantor::Sys::IOException(std::move(msg));
+}
+
+bool IsValidUtf8(std::string_view s) noexcept {
+    size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        char32_t cp = Vantor::Text::DecodeUtf8(s, i);
+        if (cp == 0xFFFD) {
+            // A real U+FFFD is three bytes EF BF BD; anything else that decodes to it was invalid.
+            if (i - start != 3 || static_cast<unsigned char>(s[start]) != 0xEF) return false;
+        }
+    }
+    return true;
+}
+
+void WriteFully(int fd, const uint8_t* p, size_t n, const std::string& path) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno, "Cannot write", path);
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+}  // namespace
+
+size_t PersistUtils::ScrambleStart(std::string_view name, size_t keyLength) noexcept {
+    if (keyLength == 0) return 0;
+    const int64_t h = StringUtils::IntHash(name);
+    return static_cast<size_t>(static_cast<uint64_t>(h < 0 ? -h : h) % keyLength);
+}
+
+void PersistUtils::Scramble(std::span<uint8_t> data, std::string_view name, std::span<const uint8_t> key) noexcept {
+    const size_t k = key.size();
+    if (k == 0) return;
+    size_t j = ScrambleStart(name, k);
+    for (auto& b : data) {
+        b ^= key[j];
+        if (++j == k) j = 0;
+    }
+}
+
+bool PersistUtils::IsValidName(std::string_view name) noexcept {
+    if (name.empty() || name == "." || name == ".." || name == TempFolderName) return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
+}
+
+std::string PersistUtils::NameForLog(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> PersistUtils::WriteData(std::string_view name, std::optional<std::string_view> text,
+                                                            std::span<const uint8_t> key) {
+    try {
+        std::string_view t = text ? *text : std::string_view();
+        std::string fixed;
+        if (!IsValidUtf8(t)) {
+            fixed = Vantor::Text::ToValidUtf8(t);  // what the platform's UTF-8 encoder would write
+            t = fixed;
+        }
+        std::vector<uint8_t> image(4 + t.size());
+        const auto h = static_cast<uint32_t>(StringUtils::IntHash(t));
+        for (int i = 0; i < 4; ++i) image[i] = static_cast<uint8_t>(h >> (8 * i));
+        if (!t.empty()) std::memcpy(image.data() + 4, t.data(), t.size());
+        Scramble(std::span<uint8_t>(image).subspan(4), name, key);
+        return image;
+    } catch (...) {
+        auto ex = Vantor::Sys::Exception::FromCurrent();
+        Log::Error("WriteData() error : " + ex->Message(), ex);
+        return std::nullopt;
+    }
+}
+
+void PersistUtils::WriteDataFile(std::string_view path, std::string_view name, std::optional<std::string_view> text,
+                                 std::span<const uint8_t> key) {
+    try {
+        if (!IsValidName(name)) throw Vantor::Sys::ArgumentException("Invalid data name : " + NameForLog(name));
+        auto image = WriteData(name, text, key);
+        if (!image) return;
+        if (Log::DebugEnabled())
+            Log::Debug("(" + std::to_string(image->size()) + " bytes) -> " + Combine(path, name));
+        ReplaceFile(path, name, *image);
+    } catch (...) {
+        auto ex = Vantor::Sys::Exception::FromCurrent();
+        Log::Error("Save data file error : " + ex->Message(), ex);
+    }
+}
+
+std::optional<std::string> PersistUtils::ReadData(std::span<const uint8_t> bytes, std::string_view name,
+                                                  std::span<const uint8_t> key) {
+    try {
+        if (bytes.size() < 4)
+            throw Vantor::Sys::ArgumentException("Data is too short : " + std::to_string(bytes.size()) + " bytes");
+        std::string text(reinterpret_cast<const char*>(bytes.data()) + 4, bytes.size() - 4);
+        Scramble(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()), name, key);
+        if (!IsValidUtf8(text)) text = Vantor::Text::ToValidUtf8(text);
+        const int32_t stored = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                                    static_cast<uint32_t>(bytes[2]) << 16 |
+                                                    static_cast<uint32_t>(bytes[3]) << 24);
+        const int32_t computed = StringUtils::IntHash(text);
+        if (computed == stored) return text;
+        Log::Error("Data check error " + std::to_string(computed) + " != " + std::to_string(stored));
+        return std::nullopt;
+    } catch (...) {
+        auto ex = Vantor::Sys::Exception::FromCurrent();
+        Log::Error("ReadData() error : " + ex->Message(), ex);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> PersistUtils::ReadDataFile(std::string_view path, std::string_view name,
+                                                      std::span<const uint8_t> key) {
+    const std::string full = Combine(path, name);
+    int fd = -1;
+    try {
+        if (!IsValidName(name)) throw Vantor::Sys::ArgumentException("Invalid data name : " + NameForLog(name));
+        fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                Log::Error("Cannot find data : " + full);
+                return std::nullopt;
+            }
+            ThrowErrno(errno, "Cannot open", full);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) ThrowErrno(errno, "Cannot stat", full);
+        if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, "Cannot read", full);
+        if (st.st_size < 4) {
+            ::close(fd);
+            Log::Error("Bad data size " + std::to_string(st.st_size) + " : " + full);
+            return std::nullopt;
+        }
+        if (Log::DebugEnabled()) Log::Debug("(" + std::to_string(st.st_size) + " bytes) <- " + full);
+        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ThrowErrno(errno, "Cannot read", full);
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        fd = -1;
+        bytes.resize(got);  // a file that shrank while it was read
+        return ReadData(bytes, name, key);
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        auto ex = Vantor::Sys::Exception::FromCurrent();
+        Log::Error("Read data file error : " + ex->Message(), ex);
+        return std::nullopt;
+    }
+}
+
+void PersistUtils::ReplaceFile(std::string_view path, std::string_view name, std::span<const uint8_t> image) {
+    if (!IsValidName(name)) throw Vantor::Sys::ArgumentException("Invalid data name : " + NameForLog(name));
+    const std::string dir(path);
+    const std::string tmpDir = Combine(dir, TempFolderName);
+    if (::mkdir(tmpDir.c_str(), 0777) != 0 && errno != EEXIST) ThrowErrno(errno, "Cannot create folder", tmpDir);
+    const std::string tmp = Combine(tmpDir, name);
+    const std::string full = Combine(dir, name);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) ThrowErrno(errno, "Cannot create", tmp);
+    try {
+        WriteFully(fd, image.data(), image.size(), tmp);
+        if (SyncToDisk.load(std::memory_order_relaxed) && ::fsync(fd) != 0) ThrowErrno(errno, "Cannot flush", tmp);
+        int rc = ::close(fd);
+        fd = -1;
+        if (rc != 0) ThrowErrno(errno, "Cannot close", tmp);
+        if (::rename(tmp.c_str(), full.c_str()) != 0) ThrowErrno(errno, "Cannot replace", full);
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+void PersistUtils::CleanTempFolder(std::string_view path) noexcept {
+    try {
+        const std::string tmpDir = Combine(path, TempFolderName);
+        DIR* d = ::opendir(tmpDir.c_str());
+        if (!d) return;
+        while (dirent* e = ::readdir(d)) {
+            std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            ::unlink(Combine(tmpDir, n).c_str());
+        }
+        ::closedir(d);
+        ::rmdir(tmpDir.c_str());
+    } catch (...) {
+    }
+}
+
+}  // namespace Vantor::Utils
