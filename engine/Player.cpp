@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Debug.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 
 namespace Engine {
@@ -30,6 +31,7 @@ void Player::RemoveRoot(const GameObject* go) {
 }
 void Player::QueueDestroy(const std::shared_ptr<Object>& obj) { g_destroyQueue.push_back(obj); }
 std::vector<std::shared_ptr<GameObject>> Player::RootObjects() { return g_roots; }
+std::vector<std::shared_ptr<GameObject>>& Player::Roots() { return g_roots; }
 
 std::vector<std::shared_ptr<Behaviour>> Player::LiveBehaviours() {
     std::vector<std::shared_ptr<Behaviour>> out;
@@ -116,6 +118,8 @@ void Player::Reset() {
     fixedAccum_ = 0;
     quit_ = false;
     inFrame_ = false;
+    Screen::ResetForTests();
+    LayerMask::ResetLayers();
 }
 
 }  // namespace Engine
