@@ -434,12 +434,14 @@ bool GameObject::Attach(const std::shared_ptr<Component>& c) {
             ReplaceTransform(t);
             return true;
         }
-        Debug::LogError("Can't add component '" + ShortTypeName(typeid(*t)) + "' to " + name() +
+        const Component& added = *t;
+        Debug::LogError("Can't add component '" + ShortTypeName(typeid(added)) + "' to " + name() +
                         " because such a component is already added to the game object!");
         return false;
     }
     if (destroyed_) {
-        Debug::LogError("Can't add component '" + ShortTypeName(typeid(*c)) + "' to the destroyed object " + name());
+        const Component& added = *c;
+        Debug::LogError("Can't add component '" + ShortTypeName(typeid(added)) + "' to the destroyed object " + name());
         return false;
     }
     c->gameObject_ = self;
