@@ -75,3 +75,56 @@ static void BM_MainThreadCallback4Producers(benchmark::State& state) {
     state.SetItemsProcessed(total);
 }
 BENCHMARK(BM_MainThreadCallback4Producers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Engine-object, UI and geometry helpers ----
+
+#include "core/ComparerSupport.h"
+#include "core/KanduExtension.h"
+#include "core/MathUtils.h"
+#include "core/UIUtils.h"
+#include "engine/Camera.h"
+
+static void BM_KanduFind3LevelsAmong1000(benchmark::State& state) {
+    Engine::Player::Reset();
+    auto root = Engine::GameObject::Create("root");
+    auto parent = root;
+    for (int level = 0; level < 3; ++level) {
+        std::shared_ptr<Engine::GameObject> last;
+        for (int i = 0; i < 1000; ++i) last = Vantor::Kandu::KanduExtension::GetOrNewChild(parent, "n" + std::to_string(i));
+        parent = last;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(Vantor::Kandu::KanduExtension::Find(root, "n999/n999/n999"));
+    Engine::Player::Reset();
+}
+BENCHMARK(BM_KanduFind3LevelsAmong1000);
+
+static void BM_ColorToHex(benchmark::State& state) {
+    Engine::Color c(0.2f, 0.4f, 0.6f, 0.8f);
+    for (auto _ : state) benchmark::DoNotOptimize(Vantor::Kandu::Utils::UIUtils::ColorToHex(c));
+}
+BENCHMARK(BM_ColorToHex);
+
+// The lattice a tilted perspective camera sees on the ground (about 2,000 points).
+static void BM_ScreenToScenePoints(benchmark::State& state) {
+    Engine::Player::Reset();
+    auto go = Engine::GameObject::Create("cam");
+    go->transform()->setPosition({0, 10, -10});
+    go->transform()->setEulerAngles({45, 0, 0});
+    auto cam = go->AddComponent<Engine::Camera>();
+    size_t n = 0;
+    for (auto _ : state) n = Vantor::Kandu::Utils::MathUtils::ScreenToScenePoints(*cam).size();
+    state.counters["points"] = static_cast<double>(n);
+    Engine::Player::Reset();
+}
+BENCHMARK(BM_ScreenToScenePoints)->Unit(benchmark::kMicrosecond);
+
+static void BM_SafeSort1000(benchmark::State& state) {
+    std::vector<int> base(1000);
+    for (int i = 0; i < 1000; ++i) base[i] = (i * 7919) % 1000;
+    for (auto _ : state) {
+        auto v = base;
+        Vantor::Kandu::IL::ComparerSupport::Sort(v, [](int a, int b) { return a - b; });
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(BM_SafeSort1000)->Unit(benchmark::kMicrosecond);

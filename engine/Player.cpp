@@ -4,6 +4,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Input.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 
 namespace Engine {
@@ -31,6 +32,7 @@ void Player::RemoveRoot(const GameObject* go) {
 }
 void Player::QueueDestroy(const std::shared_ptr<Object>& obj) { g_destroyQueue.push_back(obj); }
 std::vector<std::shared_ptr<GameObject>> Player::RootObjects() { return g_roots; }
+std::vector<std::shared_ptr<GameObject>>& Player::Roots() { return g_roots; }
 
 std::vector<std::shared_ptr<Behaviour>> Player::LiveBehaviours() {
     std::vector<std::shared_ptr<Behaviour>> out;
@@ -119,6 +121,8 @@ void Player::Reset() {
     Input::Reset();
     quit_ = false;
     inFrame_ = false;
+    Screen::ResetForTests();
+    LayerMask::ResetLayers();
 }
 
 }  // namespace Engine

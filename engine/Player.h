@@ -37,6 +37,9 @@ private:
     friend class Object;
     friend class GameObject;
     friend class Behaviour;
+    friend class Transform;
+    // The root objects in their order (sibling moves of root objects change it).
+    static std::vector<std::shared_ptr<GameObject>>& Roots();
     static void Register(const std::shared_ptr<Behaviour>& b);
     static void AddRoot(const std::shared_ptr<GameObject>& go);
     static void RemoveRoot(const GameObject* go);
