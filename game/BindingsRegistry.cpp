@@ -1,0 +1,13 @@
+// The call bindings of the host classes above the script host, registered with the
+// runtime when the game's script environment is created. A folder that adds binding
+// tables adds its registration function here.
+#include <mutex>
+
+namespace Zelk::Tarvo::Game {
+
+void RegisterHostBindings() {
+    static std::once_flag once;
+    std::call_once(once, [] {});
+}
+
+}  // namespace Zelk::Tarvo::Game
