@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lite/Exception.h"
+#include "persist/JsonSaveData.h"
 #include "script/Adapt.h"
 #include "script/MonoObjectRef.h"
 #include "script/ScriptRuntime.h"
@@ -37,7 +38,15 @@ struct HostType {
     MonoObject* (*wrap)(const std::shared_ptr<ISaveObj>&);
 };
 std::map<std::string, HostType>& HostTypes() {
-    static std::map<std::string, HostType> m;
+    static std::map<std::string, HostType> m = [] {
+        std::map<std::string, HostType> init;
+        init["Vantor.Kandu.Persist.JsonSaveData"] = HostType{
+            SaveType::Of<JsonSaveData>(), &typeid(JsonSaveData),
+            [](const std::shared_ptr<ISaveObj>& o) -> MonoObject* {
+                return IL::HostObjects::Wrap(std::dynamic_pointer_cast<JsonSaveData>(o));
+            }};
+        return init;
+    }();
     return m;
 }
 
@@ -87,9 +96,9 @@ MonoObject* Invoke(MonoMethod* m, void* self, void** args) {
     return r;
 }
 
-nlohmann::json ToJsonAt(MonoObject* o, int depth);
+nlohmann::ordered_json ToJsonAt(MonoObject* o, int depth);
 
-nlohmann::json PrimitiveToJson(MonoObject* o, MonoClass* k) {
+nlohmann::ordered_json PrimitiveToJson(MonoObject* o, MonoClass* k) {
     void* p = mono_object_unbox(o);
     MonoType* t = mono_class_get_type(k);
     if (mono_class_is_enum(k)) t = mono_class_enum_basetype(k);
@@ -122,7 +131,7 @@ bool IsPrimitive(MonoClass* k) {
     }
 }
 
-nlohmann::json ToJsonAt(MonoObject* o, int depth) {
+nlohmann::ordered_json ToJsonAt(MonoObject* o, int depth) {
     if (!o) return nullptr;
     if (depth > kMaxDepth) throw Vantor::Sys::FormatException("Object too deep to map to JSON (a cycle?)");
     MonoClass* k = mono_object_get_class(o);
@@ -132,7 +141,7 @@ nlohmann::json ToJsonAt(MonoObject* o, int depth) {
         MonoArray* a = reinterpret_cast<MonoArray*>(o);
         MonoClass* ek = mono_class_get_element_class(k);
         const uintptr_t n = mono_array_length(a);
-        nlohmann::json out = nlohmann::json::array();
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
         const int32_t size = mono_class_array_element_size(ek);
         for (uintptr_t i = 0; i < n; ++i) {
             char* addr = mono_array_addr_with_size(a, size, i);
@@ -142,7 +151,7 @@ nlohmann::json ToJsonAt(MonoObject* o, int depth) {
         }
         return out;
     }
-    nlohmann::json out = nlohmann::json::object();
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     MonoDomain* domain = mono_object_get_domain(o);
     for (MonoClass* c : Chain(k)) {
         void* iter = nullptr;
@@ -345,7 +354,7 @@ MonoObject* ToManaged(const SaveValue& value) {
     return nullptr;
 }
 
-nlohmann::json ToJson(MonoObject* obj) { return ToJsonAt(obj, 0); }
+nlohmann::ordered_json ToJson(MonoObject* obj) { return ToJsonAt(obj, 0); }
 
 MonoObject* FromJson(MonoClass* k, const nlohmann::json& j) { return FromJsonAt(k, j, 0); }
 

@@ -54,7 +54,7 @@ MonoObject* ToManaged(const SaveValue& value);
 // The JSON object mapper for script objects: public instance fields and the public
 // properties that can be read and written; numbers, booleans, texts, enums (as numbers),
 // one-dimensional arrays and nested objects.
-nlohmann::json ToJson(MonoObject* obj);
+nlohmann::ordered_json ToJson(MonoObject* obj);
 // A new object of the class filled from the JSON value (an object for classes).
 MonoObject* FromJson(MonoClass* k, const nlohmann::json& j);
 
