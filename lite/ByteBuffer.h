@@ -18,6 +18,7 @@ public:
 
     // Appends `length` bytes of `data` from `pos`. A null array logs "Data is null"; a bad
     // range logs "Bad pos or length, ..." (an empty array is always rejected). Nothing is written then.
+    // A span without a data pointer stands for the null array.
     void Write(std::span<const uint8_t> data, int32_t pos, int32_t length);
     void Write(std::span<const uint8_t> data) { Write(data, 0, static_cast<int32_t>(data.size())); }
     // Drops `length` bytes from the front (0 < length <= Size(), else "Bad remove size : ").
