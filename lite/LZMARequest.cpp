@@ -52,7 +52,9 @@ struct Coder {
 // Feeds the input through the coder into the output until the coder reports the end.
 // `inputEndsStream`: reaching the end of the input finishes the coding (compression);
 // otherwise running out of input before the coder's end is a truncated stream.
-void Pump(Coder& c, InStream& input, OutStream& output, LZMARequest& req, bool inputEndsStream, int64_t& consumed) {
+// `inBase` and `outBase` count the header bytes the request read or wrote itself.
+void Pump(Coder& c, InStream& input, OutStream& output, LZMARequest& req, bool inputEndsStream, int64_t& consumed,
+          int64_t inBase, int64_t outBase) {
     std::vector<uint8_t> inBuf(kChunk), outBuf(kChunk);
     lzma_stream& s = c.strm;
     lzma_action action = LZMA_RUN;
@@ -74,7 +76,7 @@ void Pump(Coder& c, InStream& input, OutStream& output, LZMARequest& req, bool i
             s.next_out = outBuf.data();
             s.avail_out = outBuf.size();
         }
-        req.SetProgress(static_cast<int64_t>(s.total_in), static_cast<int64_t>(s.total_out));
+        req.SetProgress(inBase + static_cast<int64_t>(s.total_in), outBase + static_cast<int64_t>(s.total_out));
         if (r == LZMA_STREAM_END) return;
         if (r != LZMA_OK) {
             if (r == LZMA_BUF_ERROR && !inputEndsStream) throw DataErrorException("LZMA data is truncated");
@@ -303,7 +305,7 @@ void LZMACompressRequest::Execute(InStream& input, OutStream& output, Callback o
         lzma_ret r = lzma_raw_encoder(&c.strm, filters);
         if (r != LZMA_OK) throw DataErrorException(CoderError(r));
         int64_t consumed = 0;
-        Pump(c, input, output, *this, true, consumed);
+        Pump(c, input, output, *this, true, consumed, 0, static_cast<int64_t>(kHeaderSize));
         if (consumed != size)
             throw Vantor::Sys::IOException("LZMA input ended at " + std::to_string(consumed) + " of " +
                                            std::to_string(size) + " bytes");
@@ -358,7 +360,7 @@ void LZMAUncompressRequest::Execute(InStream& input, OutStream& output, Callback
         lzma_ret r = lzma_raw_decoder(&c.strm, filters);
         if (r != LZMA_OK) throw DataErrorException(CoderError(r));
         int64_t consumed = 0;
-        Pump(c, input, output, *this, false, consumed);
+        Pump(c, input, output, *this, false, consumed, static_cast<int64_t>(kHeaderSize), 0);
     });
     if (onComplete) onComplete(input, output);
 }
