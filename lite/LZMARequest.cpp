@@ -345,11 +345,8 @@ void LZMAUncompressRequest::Execute(InStream& input, OutStream& output, Callback
                                      " lp=" + std::to_string(opt.lp));
         // Never allocate more window than the data can use: a known size bounds it.
         uint64_t dict = static_cast<uint32_t>(GetLE(header + 1, 4));
-        if (size >= 0) {
-            dict = std::min<uint64_t>(dict, static_cast<uint64_t>(size));
-        } else if (dict > MaxDictionarySize) {
-            throw DataErrorException("LZMA dictionary too large : " + std::to_string(dict));
-        }
+        if (size >= 0) dict = std::min<uint64_t>(dict, static_cast<uint64_t>(size));
+        if (dict > MaxDictionarySize) throw DataErrorException("LZMA dictionary too large : " + std::to_string(dict));
         opt.dict_size = static_cast<uint32_t>(std::max<uint64_t>(dict, LZMA_DICT_SIZE_MIN));
         opt.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
         const uint64_t extSize = size < 0 ? UINT64_MAX : static_cast<uint64_t>(size);

@@ -189,7 +189,8 @@ public:
 
 class LZMAUncompressRequest : public LZMARequest {
 public:
-    // The largest dictionary a stream of unknown size may ask for (a known size bounds it).
+    // The largest window a stream may need: its dictionary size, bounded by its size when
+    // known (a stream whose window would be larger fails).
     static constexpr uint32_t MaxDictionarySize = 256u << 20;
     void Execute(InStream& input, OutStream& output, Callback onComplete = nullptr) override;
 };

@@ -181,6 +181,9 @@ TEST(LZMARequestTest, BadStreamsFailWithoutCrashing) {
 
     Bytes unknownHuge = packed;
     std::fill(unknownHuge.begin() + 1, unknownHuge.begin() + 13, uint8_t{0xFF});
+    Bytes hugeKnown = huge;  // a 4 GiB dictionary that a huge declared size would let through
+    std::fill(hugeKnown.begin() + 5, hugeKnown.begin() + 12, uint8_t{0xFF});
+    hugeKnown[12] = 0x1F;
     Bytes badProps = packed;
     badProps[0] = 225;
     Bytes lclp = packed;
@@ -191,6 +194,7 @@ TEST(LZMARequestTest, BadStreamsFailWithoutCrashing) {
     const Case cases[] = {{"header cut", Bytes(packed.begin(), packed.begin() + 10)},
                           {"data cut", Bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2))},
                           {"unknown size, 4 GiB dictionary", unknownHuge},
+                          {"huge size, 4 GiB dictionary", hugeKnown},
                           {"properties", badProps},
                           {"lc + lp", lclp},
                           {"corrupt", corrupt}};
