@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "lite/Exception.h"
 #include "lite/Utf16.h"
@@ -14,6 +16,9 @@ namespace {
 
 [[noreturn]] void BadFormat() { throw Sys::FormatException("Input string was not in a correct format."); }
 [[noreturn]] void BadSpecifier() { throw Sys::FormatException("Format specifier was invalid."); }
+
+// The largest precision a format may ask for.
+constexpr int kMaxPrecision = 999;
 
 // A standard specifier: one letter and an optional precision of up to 9 digits.
 bool Standard(std::string_view f, char& letter, int& precision) {
@@ -26,6 +31,7 @@ bool Standard(std::string_view f, char& letter, int& precision) {
             if (f[i] < '0' || f[i] > '9') return false;
             p = p * 10 + (f[i] - '0');
         }
+        if (p > kMaxPrecision) BadSpecifier();
         precision = p;
     }
     letter = f[0];
@@ -44,9 +50,9 @@ std::string Group(std::string_view digits) {
 
 // Fixed text with `decimals` digits, split at the point; no sign.
 void Fixed(double v, int decimals, std::string& intPart, std::string& fracPart) {
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals);
-    std::string s(buf, r.ptr);
+    std::vector<char> buf(static_cast<size_t>(decimals) + 340);  // 309 integer digits at most
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, decimals);
+    std::string s(buf.data(), r.ptr);
     size_t dot = s.find('.');
     intPart = s.substr(0, dot);
     fracPart = dot == std::string::npos ? std::string() : s.substr(dot + 1);
@@ -75,10 +81,12 @@ std::string ExponentText(int exp, int minDigits) {
 
 // "d.ddde+XX" of to_chars -> mantissa text and exponent.
 void Scientific(double v, int precision, std::string& mantissa, int& exp) {
-    char buf[64];
-    auto r = precision < 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific)
-                           : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision);
-    std::string s(buf, r.ptr);
+    std::vector<char> buf(static_cast<size_t>(std::max(precision, 0)) + 40);
+    char* first = buf.data();
+    char* last = first + buf.size();
+    auto r = precision < 0 ? std::to_chars(first, last, v, std::chars_format::scientific)
+                           : std::to_chars(first, last, v, std::chars_format::scientific, precision);
+    std::string s(first, r.ptr);
     size_t e = s.find('e');
     mantissa = s.substr(0, e);
     exp = std::stoi(s.substr(e + 1));
@@ -116,9 +124,9 @@ std::string ShortestText(double v, bool single) {
 std::string GeneralText(double v, int precision, bool single) {
     if (precision <= 0) return ShortestText(v, single);
     if (!std::isfinite(v)) return NonFinite(v);
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%.*G", precision, v);  // digits and exponent only: no locale-dependent text
-    return buf;
+    std::vector<char> buf(static_cast<size_t>(precision) + 40);
+    std::snprintf(buf.data(), buf.size(), "%.*G", precision, v);  // digits and exponent only: no locale-dependent text
+    return buf.data();
 }
 
 // Patterns of '0', '#', ',', '.' and '%', with other characters taken literally.

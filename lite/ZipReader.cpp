@@ -474,10 +474,13 @@ struct Inflater {
 
 std::vector<uint8_t> ZipReader::inflateEntry(const CentralDirectoryFileHeader& h, int64_t dataStart) {
     const uint64_t declared = h.uncompressedSize;
-    // Raw deflate expands at most about 1032 to 1: never hold more than the compressed
-    // size allows, whatever the header declares.
-    const uint64_t bound = uint64_t(h.compressedSize) * 1033u + 1024u;
-    std::vector<uint8_t> out(static_cast<size_t>(std::min(declared, bound)));
+    const uint64_t available =
+        std::min<uint64_t>(h.compressedSize, static_cast<uint64_t>(std::max<int64_t>(0, archiveSize - dataStart)));
+    // Raw deflate expands at most about 1032 to 1, so the output never outgrows what
+    // the compressed bytes at hand allow, whatever the header declares. The buffer
+    // starts at a size that fits common ratios and grows only with the real output.
+    const uint64_t limit = std::min(declared, available * 1033u + 1024u);
+    std::vector<uint8_t> out(static_cast<size_t>(std::min(limit, std::max<uint64_t>(available * 8, 1u << 20))));
 
     Inflater inf;
     z_stream& zs = inf.zs;
@@ -514,8 +517,8 @@ std::vector<uint8_t> ZipReader::inflateEntry(const CentralDirectoryFileHeader& h
         }
         bool probing = false;
         if (produced == out.size()) {
-            if (out.size() < declared) {
-                out.resize(static_cast<size_t>(std::min<uint64_t>(declared, uint64_t(out.size()) * 2 + 65536)));
+            if (out.size() < limit) {
+                out.resize(static_cast<size_t>(std::min<uint64_t>(limit, uint64_t(out.size()) * 2 + 65536)));
             } else {
                 probing = true;  // all declared bytes are in: only the end of the stream may follow
             }

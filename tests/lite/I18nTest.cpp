@@ -143,4 +143,8 @@ TEST(CompositeFormatTest, FormatsLikeThePlatform) {
         EXPECT_EQ(Kind([&] { Format(bad, {"one"}); }), "FormatException");
     }
     EXPECT_EQ(Kind([] { Format("{0:Q}", {5}); }), "FormatException");
+    // Long precisions are written out in full, up to a limit.
+    EXPECT_EQ(Format("{0:E43}", {1.5}), "1.5000000000000000000000000000000000000000000E+000");
+    EXPECT_EQ(Format("{0:F300}", {1e300}).size(), 301u + 1u + 300u);
+    EXPECT_EQ(Kind([] { Format("{0:F1000}", {1.0}); }), "FormatException");
 }

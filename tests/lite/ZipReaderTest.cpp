@@ -218,6 +218,12 @@ TEST_F(ZipReaderTest, DamagedArchivesGetTheirErrors) {
          "Size of file \"data.bin\" in archive \"t\" is 5 bytes, 17 declared"},
         {"bomb declared 4 GiB", &zeros, [&](auto& b) { Put32(b, cdAt(b) + 24, 0xFFFFFFFFu); }, false,
          "ArgumentException", "Data of 20971520 bytes instead of the declared 4294967295" + in},
+        {"sizes beyond the archive", &deflated,
+         [&](auto& b) {
+             Put32(b, cdAt(b) + 20, 0xFFFFFFF0u);
+             Put32(b, cdAt(b) + 24, 0xBFFFFFFFu);
+         },
+         false, "ArgumentException", "Data of 50000 bytes instead of the declared 3221225471" + in},
         {"corrupt deflate", &deflated, [&](auto& b) { b[dataAt(b)] = 0xFF; }, false, "InvalidDataException", ""},
         {"method 12", &deflated, [&](auto& b) { Put16(b, cdAt(b) + 10, 12); }, false, "ArgumentException",
          "Unsupported compression method 12 in file \"data.bin\" of archive \"t\""},
