@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,12 +112,10 @@ int PortOf(const sockaddr_storage& a) {
     return -1;
 }
 
-// Resets the server side of one connection: with a zero linger time the close sends
-// RST instead of FIN. The descriptor number is taken over by /dev/null in the same
-// step, so the server's own later writes and close land there harmlessly.
-bool ResetConnection(int localPort, int remotePort) {
+// The server-side descriptor of the connection between the two ports, or -1.
+int ConnectionFd(int localPort, int remotePort) {
     DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return false;
+    if (!dir) return -1;
     int found = -1;
     while (dirent* e = ::readdir(dir)) {
         int fd = std::atoi(e->d_name);
@@ -129,6 +128,21 @@ bool ResetConnection(int localPort, int remotePort) {
         break;
     }
     ::closedir(dir);
+    return found;
+}
+
+// Whether the client has closed its end (a stall then ends early).
+bool PeerClosed(int fd) {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// Resets the server side of one connection: with a zero linger time the close sends
+// RST instead of FIN. The descriptor number is taken over by /dev/null in the same
+// step, so the server's own later writes and close land there harmlessly.
+bool ResetConnection(int localPort, int remotePort) {
+    const int found = ConnectionFd(localPort, remotePort);
     if (found < 0) return false;
     linger l{1, 0};
     ::setsockopt(found, SOL_SOCKET, SO_LINGER, &l, sizeof l);
@@ -333,9 +347,13 @@ std::optional<FaultRule> ReferenceServer::MatchFault(const std::string& path, in
     return std::nullopt;
 }
 
-bool ReferenceServer::Sleep(int64_t ms) const {
+bool ReferenceServer::Sleep(int64_t ms, int localPort, int remotePort) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!stopping_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int fd = ConnectionFd(localPort, remotePort);
+    while (!stopping_ && std::chrono::steady_clock::now() < end) {
+        if (PeerClosed(fd)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return !stopping_;
 }
 
@@ -353,7 +371,8 @@ void ReferenceServer::Handle(const httplib::Request& req, httplib::Response& res
             requests_.push_back(std::move(seen));
         }
         Body body;
-        if (fault && fault->kind == FaultRule::Kind::StallBeforeHeaders && !Sleep(fault->ms)) return;
+        if (fault && fault->kind == FaultRule::Kind::StallBeforeHeaders && !Sleep(fault->ms, req.local_port, req.remote_port))
+            return;
         if (fault && fault->kind == FaultRule::Kind::Status) {
             body.Set(fault->status, "Injected fault");
             fault.reset();
@@ -592,7 +611,7 @@ void ReferenceServer::Send(const httplib::Request& req, httplib::Response& res, 
         if (rule) {
             switch (rule->kind) {
             case FaultRule::Kind::Stall:
-                if (!stalled->exchange(true) && !Sleep(rule->ms)) return false;
+                if (!stalled->exchange(true) && !Sleep(rule->ms, localPort, remotePort)) return false;
                 break;
             case FaultRule::Kind::Reset:
                 ResetConnection(localPort, remotePort);

@@ -133,7 +133,8 @@ private:
     void Report(const std::vector<std::pair<std::string, std::string>>& form, Body& out);
     void Control(const httplib::Request& req, Body& out);
     void Send(const httplib::Request& req, httplib::Response& res, Body body, const std::optional<FaultRule>& fault);
-    bool Sleep(int64_t ms) const;  // false when the server stops meanwhile
+    // Waits; false when the server stops or the client goes away meanwhile.
+    bool Sleep(int64_t ms, int localPort, int remotePort) const;
 
     ServerConfig config_;
     std::shared_ptr<const Vantor::Kandu::Net::Settings> settings_;
