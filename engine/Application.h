@@ -21,6 +21,13 @@ public:
     // the loaded preferences; they are read again from the new folder.
     static void SetPersistentDataPath(std::string path);
     static void SetStreamingAssetsPath(std::string path);
+    // Asks the app to quit; the frame driver's owner ends the run after the frame.
+    static void Quit() noexcept { quitRequested_ = true; }
+    static bool IsQuitRequested() noexcept { return quitRequested_; }
+    static void ResetQuitForTests() noexcept { quitRequested_ = false; }
+
+private:
+    static inline bool quitRequested_ = false;
 };
 
 // Preferences: texts, integers and floats by key. Held in memory; Save() writes them
