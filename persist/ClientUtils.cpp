@@ -87,7 +87,7 @@ bool ClientUtils::CreateDirectory(std::string_view path) {
     if (Log::DebugEnabled()) Log::Debug("Create directory : " + full);
     std::error_code ec;
     fs::create_directories(full, ec);
-    if (ec || !fs::is_directory(full)) {
+    if (ec || !fs::is_directory(full, ec)) {
         Log::Error("Create directory error : " + std::string(path), Vantor::Sys::IOException(ec.message()));
         return false;
     }

@@ -251,10 +251,11 @@ TEST_F(WebLayerTest, CachedDownloadKeepsTheFileAndItsVersionInTheDataFolder) {
     const auto res = tmp / "res";
     WriteText(res / "pkg.bin.ver", R"({"name":"pkg.bin","ver":"3","size":5,"mtime":0})");
     WriteText(res / "pkg.bin.3", "HELLO");
-    auto fetch = [&](const std::string& url, const std::string& cacheFile) {
+    auto fetch = [&](const std::string& url, const std::string& cacheFile, bool checkStream = false) {
         bool called = false;
         std::optional<std::vector<uint8_t>> got;
-        WebUtils::GetCacheBytes(url, cacheFile, nullptr, [&](auto b) { called = true; got = std::move(b); });
+        WebUtils::GetCacheBytes(url, cacheFile, nullptr, [&](auto b) { called = true; got = std::move(b); }, Type::Post,
+                                nullptr, checkStream);
         EXPECT_TRUE(RunUntil([&] { return called; }));
         return got ? std::optional<std::string>(std::string(got->begin(), got->end())) : std::nullopt;
     };
@@ -273,6 +274,19 @@ TEST_F(WebLayerTest, CachedDownloadKeepsTheFileAndItsVersionInTheDataFolder) {
     server->AddFault(f);
     EXPECT_EQ(fetch(base + "/res/pkg.bin", "cache/pkg.bin"), "HELLO");
     EXPECT_TRUE(log.Contains("Cannot get ver info : " + base + "/res/pkg.bin.ver"));
+
+    // A packaged copy of the wanted version is taken and cached instead of a download.
+    WriteText(res / "pak.bin.ver", R"({"name":"pak.bin","ver":"5","size":6,"mtime":0})");
+    WriteText(res / "pak.bin.5", "SERVER");
+    WriteText(tmp / "streaming/pak.bin.ver", "5");
+    WriteText(tmp / "streaming/pak.bin", "PACKED");
+    EXPECT_EQ(fetch(base + "/res/pak.bin", "pak.bin", true), "PACKED");
+    EXPECT_EQ(ReadText(tmp / "data/pak.bin"), "PACKED");
+    EXPECT_EQ(server->Hits("/res/pak.bin.5"), 0);
+    WriteText(tmp / "streaming/pak.bin.ver", "4");  // an older packaged version: the server's
+    std::filesystem::remove(tmp / "data/pak.bin.ver");
+    EXPECT_EQ(fetch(base + "/res/pak.bin", "pak.bin", true), "SERVER");
+    EXPECT_EQ(server->Hits("/res/pak.bin.5"), 1);
 
     // A size of 0 gives empty bytes and writes nothing.
     WriteText(res / "empty.bin.ver", R"({"name":"empty.bin","ver":"1","size":0,"mtime":0})");
