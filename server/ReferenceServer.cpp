@@ -553,9 +553,10 @@ void ReferenceServer::Resource(const std::string& name, Body& out) {
 void ReferenceServer::Report(const Fields& form, Body& out) {
     const std::string* data = FieldOf(form, "data");
     if (!data) return out.Set(400, "Missing field data");
-    auto parsed = nlohmann::json::parse(*data, nullptr, false);
-    // One report a line: the JSON as sent, compacted; anything else as a JSON string.
-    const std::string line = (parsed.is_discarded() ? nlohmann::json(*data) : parsed).dump() + "\n";
+    auto parsed = nlohmann::ordered_json::parse(*data, nullptr, false);
+    // One report a line: the JSON as sent (members in their order), compacted; anything
+    // else as a JSON string.
+    const std::string line = (parsed.is_discarded() ? nlohmann::ordered_json(*data) : parsed).dump() + "\n";
     if (!config_.reportFile.empty()) {
         std::lock_guard<std::mutex> g(reportLock_);
         std::ofstream outFile(config_.reportFile, std::ios::binary | std::ios::app);
