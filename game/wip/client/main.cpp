@@ -27,6 +27,7 @@
 #include "game/GameUtils.h"
 #include "game/StartupScene.h"
 #include "net/Settings.h"
+#include "net/WebRequest.h"
 
 #ifndef VANTOR_DEMO_RESOURCES
 #define VANTOR_DEMO_RESOURCES "demo/Resources"
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
             break;
         }
         if (Engine::SceneManager::ActiveSceneName() == Zelk::Tarvo::Game::GameScene::ERROR) {
+            // Let the error report leave before the process ends.
+            const auto until = clock::now() + std::chrono::seconds(3);
+            while (Vantor::Kandu::Net::WebRequest::ActiveCount() > 0 && clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                Engine::Player::Tick(0.002);
+            }
             code = 3;
             break;
         }
