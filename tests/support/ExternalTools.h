@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace VantorTest {
 
 // Whether a program is on the PATH.
@@ -46,24 +48,5 @@ inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-// A fresh folder under the build tree, removed again at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = std::string(VANTOR_BINARY_DIR) + "/tmp_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = ::mkdtemp(buf.data());
-        path_ = d ? d : "";
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 }  // namespace VantorTest
