@@ -8,6 +8,11 @@
 function(vantor_bindings folder register)
   find_program(PYTHON3 python3 REQUIRED)
   file(GLOB _tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/bind/*.bind)
+  file(GLOB _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/bind/*.bind)
+  set(_refs)
+  foreach(t IN LISTS _all)
+    list(APPEND _refs --ref ${t})
+  endforeach()
   string(SUBSTRING ${folder} 0 1 _first)
   string(TOUPPER ${_first} _first)
   string(SUBSTRING ${folder} 1 -1 _rest)
@@ -16,8 +21,8 @@ function(vantor_bindings folder register)
   add_custom_command(OUTPUT ${_gen}/${_header}.h ${_gen}/${_header}.cpp
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_gen}
     COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/script/gen_bindings.py cpp ${_gen}/${_header}.h ${_gen}/${_header}.cpp
-            --register ${register} ${_tables}
-    DEPENDS ${PROJECT_SOURCE_DIR}/script/gen_bindings.py ${_tables}
+            --register ${register} ${_refs} ${_tables}
+    DEPENDS ${PROJECT_SOURCE_DIR}/script/gen_bindings.py ${_all}
     VERBATIM)
   target_sources(vantor_${folder} PRIVATE ${_gen}/${_header}.cpp)
   target_include_directories(vantor_${folder} PUBLIC ${_gen})

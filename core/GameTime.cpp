@@ -8,6 +8,7 @@
 #include "engine/Time.h"
 #include "lite/Log.h"
 #include "lite/SystemClock.h"
+#include "lite/TimeUtils.h"
 
 namespace Vantor::Kandu::Core {
 
@@ -36,6 +37,18 @@ int64_t GameTime::GetMSTimeStamp() {
 }
 
 int32_t GameTime::GetTimeStamp() { return static_cast<int32_t>(GetMSTimeStamp() / 1000); }
+
+int64_t GameTime::GetTodayZeroMSTimeStamp() {
+    using Vantor::Utils::TimeUtils;
+    return TimeUtils::GetDayZeroMSTimeStamp(TimeUtils::MSTimeStamp2Local(GetMSTimeStamp()));
+}
+
+int64_t GameTime::GetTomorrowZeroMSTimeStamp() { return GetTodayZeroMSTimeStamp() + Vantor::Utils::TimeUtils::OneDayMS; }
+
+int64_t GameTime::GetNextMSTimeStamp(int32_t hour, int32_t minute, int32_t second) {
+    using Vantor::Utils::TimeUtils;
+    return TimeUtils::GetNextMSTimeStamp(TimeUtils::MSTimeStamp2Local(GetMSTimeStamp()), hour, minute, second);
+}
 
 void GameTime::Adjust(int64_t time, int64_t triggerTime, bool force) {
     EnsureInit();

@@ -3,11 +3,17 @@
 // tables adds its registration function here.
 #include <mutex>
 
+#include "GameBindingsGen.h"
+#include "ResBindingsGen.h"
+
 namespace Zelk::Tarvo::Game {
 
 void RegisterHostBindings() {
     static std::once_flag once;
-    std::call_once(once, [] {});
+    std::call_once(once, [] {
+        Vantor::Kandu::IL::Bind::RegisterResBindings();
+        Vantor::Kandu::IL::Bind::RegisterGameBindings();
+    });
 }
 
 }  // namespace Zelk::Tarvo::Game

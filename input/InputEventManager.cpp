@@ -1,5 +1,7 @@
 #include "input/InputEventManager.h"
 
+#include "engine/Screen.h"
+
 #include <optional>
 #include <string>
 
@@ -17,7 +19,7 @@ using Core::VantorEngine;
 
 namespace {
 // The engine layer does not report a screen dpi yet: 0 means "unknown".
-float EngineScreenDpi() { return 0.0f; }
+float EngineScreenDpi() { return Engine::Screen::dpi(); }
 
 struct DpiState {
     InputDpi::Source source;

@@ -53,15 +53,12 @@ void PersistRecord::Execute(Vantor::Persist::Source::ATextSource& source, const 
 
 std::shared_ptr<GameDataSource> GameDataSource::New(std::shared_ptr<TextSource> source) {
     std::shared_ptr<GameDataSource> s(new GameDataSource(std::move(source)));
-    GameDataSource* raw = s.get();
-    s->listener_ = GameSaveBus::AddListener(std::weak_ptr<const void>(s), [raw] { raw->onSave(); });
+    GameSaveBus::Msg().AddListener(GameSaveBus::MSG_Save, Vantor::Msg::MsgHandler(s, &GameDataSource::OnSaveMsg), true);
     return s;
 }
 
-GameDataSource::~GameDataSource() {
-    GameSaveBus::RemoveListener(listener_);
-    Flush();
-}
+// The bus drops its weak listener on its next send.
+GameDataSource::~GameDataSource() { Flush(); }
 
 void GameDataSource::Delete(std::string_view name) { SaveObject(name, DataPersistType::Delete, {}); }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "lite/ATextSource.h"
+#include "lite/MsgData.h"
 #include "persist/DataPersistType.h"
 #include "persist/IDataSource.h"
 
@@ -81,6 +82,7 @@ public:
 private:
     explicit GameDataSource(std::shared_ptr<TextSource> source) : source_(std::move(source)) {}
     void Flush() noexcept;
+    void OnSaveMsg(const Vantor::Msg::MsgDataPtr&) { onSave(); }
 
     std::shared_ptr<TextSource> source_;
     // objs: names in the order they were first queued since the last save.
@@ -90,7 +92,6 @@ private:
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
     };
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
-    uint64_t listener_ = 0;
 };
 
 }  // namespace Vantor::Kandu::Persist

@@ -6,6 +6,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Object.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 
 namespace Pirel {
@@ -30,7 +31,8 @@ RootState& R() {
 
 Engine::Vector2 ScreenSize() {
     auto& r = R();
-    return r.screen ? r.screen() : Engine::Vector2(1080, 1920);
+    if (r.screen) return r.screen();
+    return Engine::Vector2(static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height()));
 }
 
 void ApplyScale() {

@@ -2,9 +2,10 @@
 """Turns the binding tables (script/bind/*.bind) into the two sides of the script bindings.
 
     gen_bindings.py cs  OUT.cs  TABLES...   C# stubs for the binding assembly
-    gen_bindings.py cpp OUT.h OUT.cpp [--register FUNC] TABLES...
+    gen_bindings.py cpp OUT.h OUT.cpp [--register FUNC [--ref TABLE]...] TABLES...
                                                   C++ prototypes, trampolines and registration
-                                                  (FUNC: the registration function's name)
+                                                  (FUNC: the registration function's name;
+                                                  --ref: other folders' tables, for their host types)
 
 A table describes one host class as scripts see it. Lines (# starts a comment):
 
@@ -17,6 +18,7 @@ A table describes one host class as scripts see it. Lines (# starts a comment):
     static void Add(object obj)                   static member
     get string Desc                               property reader / writer
     set string Desc
+    static get int Runs                           static property reader / writer
     enum Vantor.Sys.LogType Vantor::Sys::LogType   a C# enum passed as its C++ enum (32-bit)
 
 `native` makes the class a host object (a proxy of a C++ object held by
@@ -116,13 +118,13 @@ def parse(paths):
             if m:
                 k.members.append(Member('new', 'void', 'New', parse_params(m.group(1))))
                 continue
-            m = re.match(r'(get|set)\s+(\S+)\s+(\w+)$', line)
+            m = re.match(r'(static\s+)?(get|set)\s+(\S+)\s+(\w+)$', line)
             if m:
-                typ = m.group(2)
-                if m.group(1) == 'get':
-                    k.members.append(Member('get', typ, m.group(3), []))
+                typ, st = m.group(3), bool(m.group(1))
+                if m.group(2) == 'get':
+                    k.members.append(Member('get', typ, m.group(4), [], static=st))
                 else:
-                    k.members.append(Member('set', 'void', m.group(3), [(typ, 'value', False)]))
+                    k.members.append(Member('set', 'void', m.group(4), [(typ, 'value', False)], static=st))
                 continue
             m = re.match(r'((?:static|override)\s+)?(\S+)\s+(\w+)\((.*)\)$', line)
             if m:
@@ -195,19 +197,22 @@ def cs(out, paths):
                 props.setdefault(m.name, []).append(m)
         for name, ms in props.items():
             typ = next((m.ret for m in ms if m.kind == 'get'), None) or ms[0].params[0][0]
+            st = ms[0].static
+            this_a, self_p = ('', '') if st else ('this', f'{k.name} self')
+            sep = '' if st else ', '
             body = []
             for m in ms:
                 if m.kind == 'get':
-                    body.append(f'get {{ return _{m.stub}(this); }}')
+                    body.append(f'get {{ return _{m.stub}({this_a}); }}')
                 else:
-                    body.append(f'set {{ _{m.stub}(this, value); }}')
-            w.append(f'    public {typ} {name} {{ ' + ' '.join(body) + ' }')
+                    body.append(f'set {{ _{m.stub}({this_a}{sep}value); }}')
+            w.append(f'    public {"static " if st else ""}{typ} {name} {{ ' + ' '.join(body) + ' }')
             for m in ms:
                 w.append('    [MethodImpl(MethodImplOptions.InternalCall)]')
                 if m.kind == 'get':
-                    w.append(f'    static extern {typ} _{m.stub}({k.name} self);')
+                    w.append(f'    static extern {typ} _{m.stub}({self_p});')
                 else:
-                    w.append(f'    static extern void _{m.stub}({k.name} self, {typ} value);')
+                    w.append(f'    static extern void _{m.stub}({self_p}{sep}{typ} value);')
         w.append('}')
         w.append('}')
         w.append('')
@@ -229,11 +234,20 @@ def cpp_type(t, hosts, for_ret=False):
     return 'MonoObject*', 'MonoObject*'
 
 
-def cpp(out_h, out_cpp, paths, register='RegisterGeneratedBindings'):
+def cpp(out_h, out_cpp, paths, register='RegisterGeneratedBindings', refs=()):
     import os
     header = os.path.basename(out_h)
     classes = parse(paths)
-    hosts = host_map(classes)
+    # Host classes of other folders' tables may appear as parameter and result types.
+    own = {os.path.abspath(p) for p in paths}
+    ref_classes = parse([r for r in refs if os.path.abspath(r) not in own])
+    hosts = host_map(ref_classes + classes)
+    ref_includes = []
+    for k in ref_classes:
+        if k.native:
+            for i in k.includes:
+                if i not in ref_includes:
+                    ref_includes.append(i)
     names = {}
     for k in classes:
         if k.name in names:
@@ -243,7 +257,7 @@ def cpp(out_h, out_cpp, paths, register='RegisterGeneratedBindings'):
          '// The C++ side of each bound member: write these functions in script/Bind*.cpp.',
          '#pragma once', '', '#include <cstdint>', '#include <memory>', '#include <optional>', '#include <string>', '',
          '#include <mono/metadata/object.h>', '']
-    incs = []
+    incs = list(ref_includes)
     for k in classes:
         for i in k.includes:
             if i not in incs:
@@ -348,7 +362,11 @@ if __name__ == '__main__':
     if len(sys.argv) >= 3 and sys.argv[1] == 'cs':
         cs(sys.argv[2], sys.argv[3:])
     elif len(sys.argv) >= 6 and sys.argv[1] == 'cpp' and sys.argv[4] == '--register':
-        cpp(sys.argv[2], sys.argv[3], sys.argv[6:], register=sys.argv[5])
+        rest, refs = sys.argv[6:], []
+        while len(rest) >= 2 and rest[0] == '--ref':
+            refs.append(rest[1])
+            rest = rest[2:]
+        cpp(sys.argv[2], sys.argv[3], rest, register=sys.argv[5], refs=refs)
     elif len(sys.argv) >= 4 and sys.argv[1] == 'cpp':
         cpp(sys.argv[2], sys.argv[3], sys.argv[4:])
     else:

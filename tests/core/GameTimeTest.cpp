@@ -4,6 +4,7 @@
 #include "engine/Time.h"
 #include "lite/SystemClock.h"
 #include "support/EngineFixture.h"
+#include "support/TzScope.h"
 
 using namespace Vantor::Kandu::Core;
 using Vantor::Sys::SystemClock;
@@ -48,4 +49,24 @@ TEST_F(GameTimeTest, StaysMillisecondExactAfterDaysOfRunTime) {
     Frames(1, 3 * 86400.0);
     Frames(1, 0.001);
     EXPECT_EQ(GameTime::GetMSTimeStamp() - start, 3 * 86'400'000LL + 1);
+}
+
+TEST_F(GameTimeTest, LocalDayBoundariesFollowTheGameClock) {
+    VantorTest::TzScope tz(VantorTest::kBerlinRule);
+    // 2024-03-30 22:00 CET, the evening before the clocks go forward.
+    SystemClock::SetFixedMs(1'711'832'400'000);
+    const int64_t midnight30 = 1'711'753'200'000;  // 2024-03-30 00:00 CET
+    EXPECT_EQ(GameTime::GetTodayZeroMSTimeStamp(), midnight30);
+    EXPECT_EQ(GameTime::GetTomorrowZeroMSTimeStamp(), midnight30 + 86'400'000);
+    EXPECT_EQ(GameTime::GetNextMSTimeStamp(23, 0, 0), 1'711'836'000'000);  // later today
+    EXPECT_EQ(GameTime::GetNextMSTimeStamp(22, 0, 0), 1'711'832'400'000 + 86'400'000);  // now: a day on
+
+    // The game clock, not the device clock, decides the day.
+    GameTime::Adjust(1'711'832'400'000 + 3 * 3'600'000, 0, true);  // 01:00 CET on the 31st
+    EXPECT_EQ(GameTime::GetTodayZeroMSTimeStamp(), midnight30 + 86'400'000);
+    SystemClock::AdvanceMs(-86'400'000);
+    EXPECT_EQ(GameTime::GetTodayZeroMSTimeStamp(), midnight30 + 86'400'000);
+    Frames(1, 2 * 3600.0);  // 04:00 CEST, after the change: still the 31st
+    EXPECT_EQ(GameTime::GetTodayZeroMSTimeStamp(), midnight30 + 86'400'000);
+    EXPECT_EQ(GameTime::GetTomorrowZeroMSTimeStamp() - GameTime::GetTodayZeroMSTimeStamp(), 86'400'000);
 }

@@ -17,34 +17,13 @@
 
 #include "lite/DataPersistManager.h"
 
+#include "support/TempDir.h"
+
 namespace StoreTest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("vantor_store_" + std::to_string(::getpid()) + "_" + std::to_string(rd()) + "_" +
-                 std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
+using TempDir = VantorTest::TempDir;
 
 // Waits (bounded) until the save queue has finished everything queued.
 inline bool WaitSaves(std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -171,12 +171,12 @@ TEST_F(SaveDataTest, EachRecordIsGuarded) {
 // A source dropped with requests still queued writes them; the bus forgets it.
 TEST_F(SaveDataTest, DroppedSourceWritesWhatItQueued) {
     auto src = GameDataSource::New(store);
-    EXPECT_EQ(GameSaveBus::ListenerCount(), 1u);
+    EXPECT_EQ(GameSaveBus::Msg().ListenerCount(GameSaveBus::MSG_Save), 1);
     src->Create("left", "behind");
     src.reset();
-    EXPECT_EQ(GameSaveBus::ListenerCount(), 0u);
     EXPECT_EQ(Reopen()->Get("left"), "behind");
-    Frames(1);  // the bus drops the dead listener without a call
+    Frames(1);
+    EXPECT_EQ(GameSaveBus::Msg().ListenerCount(GameSaveBus::MSG_Save), 0);
 }
 
 TEST_F(SaveDataTest, ReadsBuildObjectsFromStoredText) {

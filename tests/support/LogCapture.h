@@ -38,8 +38,14 @@ public:
         Vantor::Sys::Log::SetAppender(sink_);
     }
     ~LogCapture() {
-        Vantor::Sys::Log::SetAppender(nullptr);
-        for (auto& s : *saved_) if (s) Vantor::Sys::Log::AddAppender(s);
+        // Back to exactly the sinks there were (no empty entry left in front).
+        bool first = true;
+        for (auto& s : *saved_) {
+            if (first) Vantor::Sys::Log::SetAppender(s);
+            else Vantor::Sys::Log::AddAppender(s);
+            first = false;
+        }
+        if (first) Vantor::Sys::Log::SetAppender(nullptr);
         Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Debug;
     }
     std::vector<LogRecord> Records() { return sink_->Snapshot(); }

@@ -1,0 +1,203 @@
+#include "engine/Application.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Debug.h"
+
+namespace fs = std::filesystem;
+
+namespace Engine {
+
+namespace {
+
+std::mutex g_lock;
+std::optional<std::string> g_dataPath;
+std::optional<std::string> g_streamingPath;
+
+std::string FromEnvOr(const char* name, const char* fallback) {
+    if (const char* v = std::getenv(name); v && *v) return v;
+    std::error_code ec;
+    auto cwd = fs::current_path(ec);
+    return ((ec ? fs::path(".") : cwd) / fallback).string();
+}
+
+std::string DataPathLocked() {
+    if (!g_dataPath) g_dataPath = FromEnvOr("VANTOR_DATA_PATH", "persistent");
+    return *g_dataPath;
+}
+
+// The preference store. `loaded` is false until the file has been read.
+struct Prefs {
+    bool loaded = false;
+    nlohmann::json values = nlohmann::json::object();
+};
+Prefs g_prefs;
+
+fs::path PrefsFile() { return fs::path(DataPathLocked()) / PlayerPrefs::FileName; }
+
+void LoadLocked() {
+    if (g_prefs.loaded) return;
+    g_prefs.loaded = true;
+    g_prefs.values = nlohmann::json::object();
+    const fs::path file = PrefsFile();
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto parsed = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (in.bad() || parsed.is_discarded() || !parsed.is_object()) {
+        fs::path bad = file;
+        bad += ".bad";
+        fs::rename(file, bad, ec);
+        Debug::LogError("PlayerPrefs: cannot read " + file.string() + ", kept aside as " + bad.string());
+        return;
+    }
+    g_prefs.values = std::move(parsed);
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t off = 0;
+    while (off < data.size()) {
+        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string Application::persistentDataPath() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return DataPathLocked();
+}
+
+std::string Application::streamingAssetsPath() {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!g_streamingPath) g_streamingPath = FromEnvOr("VANTOR_STREAMING_PATH", "StreamingAssets");
+    return *g_streamingPath;
+}
+
+void Application::SetPersistentDataPath(std::string path) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_dataPath = std::move(path);
+    g_prefs = Prefs{};
+}
+
+void Application::SetStreamingAssetsPath(std::string path) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_streamingPath = std::move(path);
+}
+
+bool PlayerPrefs::HasKey(std::string_view key) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    return g_prefs.values.contains(key);
+}
+
+void PlayerPrefs::DeleteKey(std::string_view key) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    auto it = g_prefs.values.find(key);
+    if (it != g_prefs.values.end()) g_prefs.values.erase(it);
+}
+
+void PlayerPrefs::DeleteAll() {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    g_prefs.values = nlohmann::json::object();
+}
+
+std::optional<std::string> PlayerPrefs::GetString(std::string_view key) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    auto it = g_prefs.values.find(key);
+    if (it == g_prefs.values.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+    auto v = GetString(key);
+    return v ? *v : std::string(defaultValue);
+}
+
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    g_prefs.values[std::string(key)] = std::string(value);
+}
+
+int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    auto it = g_prefs.values.find(key);
+    if (it == g_prefs.values.end() || !it->is_number_integer()) return defaultValue;
+    return it->get<int32_t>();
+}
+
+void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    g_prefs.values[std::string(key)] = value;
+}
+
+float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    auto it = g_prefs.values.find(key);
+    if (it == g_prefs.values.end() || !it->is_number()) return defaultValue;
+    return it->get<float>();
+}
+
+void PlayerPrefs::SetFloat(std::string_view key, float value) {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    g_prefs.values[std::string(key)] = value;
+}
+
+bool PlayerPrefs::Save() {
+    std::lock_guard<std::mutex> g(g_lock);
+    LoadLocked();
+    const fs::path file = PrefsFile();
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path tmp = file;
+    tmp += ".tmp";
+    const std::string text = g_prefs.values.dump();
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0) ok = (::close(fd) == 0) && ok;
+    if (ok) {
+        fs::rename(tmp, file, ec);
+        ok = !ec;
+        if (ec) err = ec.value();
+    }
+    if (!ok) {
+        fs::remove(tmp, ec);
+        Debug::LogError("PlayerPrefs: cannot write " + file.string() + ": " + std::strerror(err));
+    }
+    return ok;
+}
+
+void PlayerPrefs::Reload() {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_prefs = Prefs{};
+}
+
+}  // namespace Engine

@@ -1,0 +1,434 @@
+// Start-up, in order:
+//   frame 1      note the start time
+//   frame 2..    wait for the platform's core asset packs (30 s at most)
+//   step 1       version record, engine core, log sink, screen, system store, identity,
+//                run count, tween library, input manager, UI scale, layers, loading screen
+//   step 2       the init request: endpoints of this run and the server time
+//   step 3       the two init packages, downloaded (or cached) and unscrambled
+//   step 4       mount the UI bundle, load the initial script assembly, call its Main
+// Every branch that cannot go on ends in the fatal-error path with a message naming
+// the cause, so the player sees the error scene and the report reaches the server.
+#include "game/StartupScene.h"
+
+#include <filesystem>
+#include <random>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/GameTime.h"
+#include "core/LogAppenders.h"
+#include "core/VantorEngine.h"
+#include "engine/AssetBundle.h"
+#include "engine/Debug.h"
+#include "engine/Device.h"
+#include "engine/Resources.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "game/GameConfig.h"
+#include "game/GameConst.h"
+#include "game/GameScriptEnv.h"
+#include "game/GameUtils.h"
+#include "game/SysMsg.h"
+#include "input/InputEventManager.h"
+#include "lite/DataUtils.h"
+#include "lite/IOUtils.h"
+#include "lite/Log.h"
+#include "lite/PropsSaveData.h"
+#include "lite/SystemClock.h"
+#include "lite/TextFilesSource.h"
+#include "lite/TimeUtils.h"
+#include "lite/ZipUtils.h"
+#include "loading/DownloadResTask.h"
+#include "loading/LoadingTasks.h"
+#include "net/GameServer.h"
+#include "persist/ClientUtils.h"
+#include "platform/PirelUI.h"
+#include "platform/Tween.h"
+#include "res/AssetBundleSource.h"
+#include "res/DevelopAssetSource.h"
+#include "res/ResManager.h"
+
+using namespace Zelk::Tarvo;
+using Game::GameConst;
+using Utils::GameUtils;
+using Vantor::Sys::Log;
+
+namespace {
+
+std::string FloatText(float v) { return fmt::format("{}", v); }
+
+std::string RectText(const Engine::Rect& r) {
+    return fmt::format("(x:{:.2f}, y:{:.2f}, width:{:.2f}, height:{:.2f})", r.x, r.y, r.width, r.height);
+}
+
+std::string Hex(const uint8_t* b, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += d[b[i] >> 4];
+        s += d[b[i] & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string StartupScene::NewUCID() {
+    std::random_device rd;
+    std::array<uint8_t, 16> b{};
+    for (auto& x : b) x = static_cast<uint8_t>(rd());
+    b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // variant
+    return Hex(b.data(), b.size());
+}
+
+bool StartupScene::IsValidUCID(const std::string& ucid) {
+    if (ucid.size() != 32) return false;
+    for (char c : ucid)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::array<uint8_t, 16> StartupScene::UCKeyOf(const std::string& ucid) {
+    std::array<uint8_t, 16> text{};
+    for (size_t i = 0; i < 16; ++i) text[i] = static_cast<uint8_t>(std::stoi(ucid.substr(i * 2, 2), nullptr, 16));
+    // The platform's GUID layout: the first three groups little-endian, the rest as written.
+    static constexpr int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::array<uint8_t, 16> key{};
+    for (size_t i = 0; i < 16; ++i) key[i] = text[static_cast<size_t>(order[i])];
+    return key;
+}
+
+void StartupScene::Start() {
+    startupTime_ = Engine::Time::realtimeSinceStartup();
+}
+
+void StartupScene::Update() {
+    switch (state_) {
+        case StartupState::Init:
+            state_ = StartupState::Start;
+            break;
+        case StartupState::Start:
+            if (IsInited()) {
+                state_ = StartupState::End;
+                step1_initSystem();
+            } else if (Engine::Time::realtimeSinceStartup() - startupTime_ > 30.0) {
+                state_ = StartupState::End;
+                GameUtils::FinalError("Load asset packs timeout");
+            }
+            break;
+        case StartupState::End:
+            break;
+    }
+}
+
+bool StartupScene::IsInited() const {
+    const auto& app = Engine::AppInfo::Current();
+    return app.coreAssetPacks.empty() || app.coreAssetPacksReady;
+}
+
+void StartupScene::step1_initSystem() {
+    Timing().step1 = std::chrono::steady_clock::now();
+    // 1. The version record.
+    auto verText = Engine::Resources::LoadText("ver");
+    auto verJson = verText ? nlohmann::json::parse(verText->text(), nullptr, false) : nlohmann::json();
+    if (!verText || !verJson.is_object()) {
+        GameUtils::FinalError("Cannot read the version record \"ver\"");
+        return;
+    }
+    try {
+        GameConst::Ver = std::make_shared<Data::VerInfo>(verJson.get<Data::VerInfo>());
+    } catch (const std::exception& e) {
+        GameUtils::FinalError(std::string("Bad version record \"ver\" : ") + e.what());
+        return;
+    }
+    if (Log::DebugEnabled()) Log::Debug("Load ver info : " + nlohmann::ordered_json(*GameConst::Ver).dump());
+
+    // 2. The engine core, in development mode for builds that are not releases.
+    namespace Core = Vantor::Kandu::Core;
+    Core::VantorEngine::Start(!GameConst::Ver->IsRelease);
+
+    // 3. The platform's log sink.
+    switch (Core::VantorEngine::Platform()) {
+        case Core::Platform::IOS:
+            Log::SetAppender(std::make_shared<Core::IOSLogAppender>());
+            Log::Info("[Startup] iOS Mode");
+            break;
+        case Core::Platform::Android:
+            Log::SetAppender(std::make_shared<Core::AndroidLogAppender>());
+            Log::Info("[Startup] Android Mode");
+            break;
+        case Core::Platform::Editor:
+            Log::SetAppender(std::make_shared<Core::KanduLogAppender>());
+            Log::Info("[Startup] Editor Mode");
+            break;
+        default:
+            Log::SetAppender(std::make_shared<Vantor::Sys::SimpleConsoleLogger>());
+            Log::Info("[Startup] Unknown Mode");
+            break;
+    }
+
+    // 4-5. The screen, and the app's switches.
+    const int w = Engine::Screen::width(), h = Engine::Screen::height();
+    Log::Info(fmt::format("Screen.resolution={}, Screen.width={}, Screen.height={}, Screen.safeArea={}",
+                          fmt::format("{} x {} @ 60Hz", w, h), w, h, RectText(Engine::Screen::safeArea())));
+    auto& app = Engine::AppInfo::Current();
+    app.runInBackground = true;
+    app.neverSleep = true;
+    app.fullScreen = true;
+
+    // 6. The system store.
+    auto source = std::make_shared<Vantor::Persist::Source::TextFilesSource>(
+        Vantor::Kandu::Utils::ClientUtils::ClientDataPath("sys"), GameConst::SysDataKey());
+    GameConst::SysData = std::make_shared<Vantor::Persist::PropsSaveData>(source);
+
+    // 7. The device identity (a stored value that is no GUID text is replaced).
+    auto ucid = GameConst::SysData->GetString("ucid");
+    if (!ucid || ucid->empty() || !IsValidUCID(*ucid)) {
+        if (ucid && !ucid->empty()) Log::Error("Bad stored UCID, a new one is made");
+        ucid = NewUCID();
+        GameConst::SysData->SetString("ucid", ucid);
+    }
+    GameConst::UCID = *ucid;
+    GameConst::UCKey = UCKeyOf(*ucid);
+    Log::Info("UCID : " + *ucid);
+
+    // 8. The run counter.
+    GameConst::Runs = GameConst::SysData->GetInt("runs") + 1;
+    GameConst::SysData->SetInt("runs", GameConst::Runs);
+
+    // 9. Tweens and the shared input manager.
+    Tween::TweenManager::Init();
+    GameConst::IEM = std::make_shared<Vantor::Kandu::InputEvent::InputEventManager>();
+
+    // 10. The UI scale for a 1080 x 1920 design.
+    const float ratio = static_cast<float>(h) / static_cast<float>(w > 0 ? w : 1);
+    Log::Info("Screen scale(height/width) == " + FloatText(ratio));
+    Pirel::UIRoot::SetContentScaleFactor(1080, 1920, ratio >= 0.75f ? Pirel::ScreenMatchMode::MatchWidth
+                                                                      : Pirel::ScreenMatchMode::MatchHeight);
+    initUILayer();
+    showLoadingUI();
+    step2_initServer();
+}
+
+void StartupScene::initUILayer() {
+    auto root = Pirel::UIRoot::inst();
+    auto make = [&](const char* name) {
+        auto layer = Pirel::UIComponent::Create(name);
+        layer->SetSize(100, 100);
+        root->AddChild(layer);
+        return layer;
+    };
+    GameConst::UIDialogLayer = make("dialog_layer");
+    GameConst::UILoadingLayer = make("loading_layer");
+    GameConst::UITopLayer = make("top_layer");
+}
+
+void StartupScene::showLoadingUI() {
+    Pirel::UIPackage::AddPackage("UI/StartupUI");
+    auto ui = Pirel::UIPackage::CreateObject("StartupUI", "StartupUI");
+    if (!ui) {
+        Log::Error("Cannot create the loading screen StartupUI");
+        return;
+    }
+    auto root = Pirel::UIRoot::inst();
+    ui->SetSize(root->width(), root->height());
+    GameConst::UILoadingLayer->AddChild(ui);
+    if (auto bg = std::dynamic_pointer_cast<Pirel::UILoader>(ui->GetChild("bg")))
+        bg->setTexture(Engine::Resources::LoadTexture("UI/loading_bg"));
+    if (auto logo = std::dynamic_pointer_cast<Pirel::UILoader>(ui->GetChild("logo")))
+        logo->setTexture(Engine::Resources::LoadTexture("UI/logo_en"));
+}
+
+void StartupScene::step2_initServer() {
+    const auto& ver = *GameConst::Ver;
+    initServer_ = std::make_shared<Vantor::Kandu::Net::GameServer>(ver.InitURL, GameConst::ServerKey(), *GameConst::UCID,
+                                                                    GameConst::Runs, GameConst::Keys());
+    const auto& dev = Engine::SystemInfo::Current();
+    const auto& app = Engine::AppInfo::Current();
+    nlohmann::ordered_json d;
+    d["OS"] = dev.operatingSystem;
+    d["DeviceID"] = dev.deviceUniqueIdentifier;
+    d["DeviceName"] = dev.deviceName;
+    d["DeviceModel"] = dev.deviceModel;
+    d["DeviceType"] = Engine::ToString(dev.deviceType);
+    d["MemorySize"] = std::to_string(dev.systemMemorySize);
+    d["GraphicsType"] = Engine::ToString(dev.graphicsDeviceType);
+    d["GraphicsName"] = dev.graphicsDeviceName;
+    d["GraphicsMemorySize"] = dev.graphicsMemorySize;
+    d["GraphicsId"] = dev.graphicsDeviceID;
+    d["Screen"] = fmt::format("{},{},{}", Engine::Screen::width(), Engine::Screen::height(), FloatText(Engine::Screen::dpi()));
+    d["AppID"] = app.identifier;
+    d["ProductName"] = app.productName;
+    d["CompanyName"] = app.companyName;
+    d["KanduVersion"] = app.engineVersion;
+    d["Language"] = Engine::ToString(app.systemLanguage);
+    d["Region"] = app.regionName;
+    d["RegionEn"] = app.regionEnglishName;
+    d["UCID"] = *GameConst::UCID;
+    d["VerName"] = ver.Name;
+    d["VerGameID"] = ver.GameID;
+    d["VerVersion"] = ver.Version;
+    d["VerBuildVersion"] = ver.BuildVersion;
+    d["VerTarget"] = ver.Target;
+    d["VerTimeStamp"] = ver.TimeStamp;
+    d["VerIsRelease"] = ver.IsRelease;
+    const int64_t triggerTime = Vantor::Utils::TimeUtils::GetMSTimeStamp();
+    Timing().initSent = std::chrono::steady_clock::now();
+    std::weak_ptr<StartupScene> self = std::static_pointer_cast<StartupScene>(shared_from_this());
+    initServer_->Request("init", std::optional<std::string_view>(d.dump()),
+                         [self, triggerTime](std::optional<std::string> text) {
+                             // Start-up goes on without the scene's frames.
+                             if (auto s = self.lock()) s->onInitReply(text, triggerTime);
+                         });
+}
+
+void StartupScene::onInitReply(const std::optional<std::string>& text, int64_t triggerTime) {
+    Timing().initReply = std::chrono::steady_clock::now();
+    if (!text || text->empty()) {
+        GameUtils::FinalError(Data::SysMsg::NetworkError("init"));
+        return;
+    }
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    Data::InitInfo init;
+    try {
+        if (!j.is_object()) throw std::runtime_error("not a JSON object");
+        init = j.get<Data::InitInfo>();
+    } catch (const std::exception&) {
+        Log::Error("Init answer is not an init record");
+        GameUtils::FinalError(Data::SysMsg::NetworkError("init"));
+        return;
+    }
+    GameConst::Init = std::make_shared<Data::InitInfo>(init);
+    if (Log::DebugEnabled()) Log::Debug("Init : " + nlohmann::ordered_json(init).dump());
+    Vantor::Kandu::Core::GameTime::Adjust(init.Time, triggerTime, true);
+    if (!init.Error.empty()) {
+        GameUtils::FinalError(init.Error);
+        return;
+    }
+    if (init.ResURL.empty()) {
+        Log::Error("Init.ResURL is empty");
+        GameUtils::FinalError("Init.ResURL is empty");
+        return;
+    }
+    if (init.ResURL.back() != '/') GameConst::Init->ResURL += "/";
+    GameConst::Server = std::make_shared<Vantor::Kandu::Net::GameServer>(
+        init.ServerURL, GameConst::ServerKey(), *GameConst::UCID, GameConst::Runs, GameConst::Keys());
+    GameConst::Script = Game::GameScriptEnv::Create();
+    Timing().runtimeReady = std::chrono::steady_clock::now();
+    if (Game::GameConfig::LocalMode) step3_loadLocalInitScript();
+    else step3_loadInitScript();
+}
+
+void StartupScene::step3_loadInitScript() {
+    namespace L = Vantor::Kandu::Loading;
+    const std::string resURL = GameConst::Init->ResURL;
+    auto ui = std::make_shared<L::DownloadResTask>("ui_init.res", resURL, GameConst::RES_PATH);
+    auto script = std::make_shared<L::DownloadResTask>("init.res", resURL, GameConst::RES_PATH);
+    tasks_ = std::make_shared<L::LoadingTasks>();
+    tasks_->Add(ui);
+    tasks_->Add(script);
+    Timing().downloadStart = std::chrono::steady_clock::now();
+    std::weak_ptr<StartupScene> self = std::static_pointer_cast<StartupScene>(shared_from_this());
+    tasks_->Start([self, ui, script] {
+        Timing().downloadEnd = std::chrono::steady_clock::now();
+        auto s = self.lock();
+        if (!s) return;
+        for (const auto& t : {ui, script}) {
+            Log::Info(fmt::format("[Startup] Package {} from {}", t->Name(), L::ToString(t->SourceType())));
+            if (!t->Data() || t->Data()->empty()) {
+                GameUtils::FinalError("Cannot load the init package " + t->Name());
+                return;
+            }
+        }
+        // Unscramble copies: the tasks keep what they handed out.
+        auto key = GameConst::SysDataKey();
+        std::vector<uint8_t> uiData(*ui->Data()), scriptData(*script->Data());
+        Vantor::Utils::DataUtils::XorDecode(uiData, key);
+        Vantor::Utils::DataUtils::XorDecode(scriptData, key);
+        Timing().unscrambleEnd = std::chrono::steady_clock::now();
+        s->step4_runInitScript(std::move(uiData), std::move(scriptData));
+    });
+}
+
+void StartupScene::step4_runInitScript(std::vector<uint8_t> uiData, std::vector<uint8_t> scriptData) {
+    namespace ResNs = Vantor::Kandu::Res;
+    auto source = std::make_shared<ResNs::Source::AssetBundleSource>();
+    auto bundle = Engine::AssetBundle::LoadFromMemory(std::move(uiData));
+    if (!bundle) {
+        Log::Error("AssetBundle is null : ui_init");
+        GameUtils::FinalError("Cannot open the UI package ui_init (wrong key or damaged package)");
+        return;
+    }
+    source->AddAssetBundle("ui_init", bundle);
+    GameConst::Res = std::make_shared<ResNs::ResManager>(source);
+
+    if (scriptData.empty()) {
+        Log::Error("Load zip script data error");
+        GameUtils::FinalError("Load zip script data error");
+        return;
+    }
+    if (Log::DebugEnabled()) Log::Debug(fmt::format("Load zip scirpt data : {} bytes", scriptData.size()));
+    std::optional<std::vector<uint8_t>> dll, pdb;
+    try {
+        Vantor::Utils::ZipUtils::Create(scriptData, [&](Vantor::Utils::ZipArchive* zip) {
+            dll = Vantor::Utils::ZipUtils::ReadBin(zip, "0");
+            pdb = Vantor::Utils::ZipUtils::ReadBin(zip, "1");
+        });
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Load zip script data error : ") + e.what());
+        GameUtils::FinalError("The script package init.res is no zip archive (wrong key or damaged package)");
+        return;
+    }
+    Timing().unzipEnd = std::chrono::steady_clock::now();
+    RunAssembly(dll, pdb ? &*pdb : nullptr);
+}
+
+void StartupScene::step3_loadLocalInitScript() {
+    namespace ResNs = Vantor::Kandu::Res;
+    GameConst::Res = std::make_shared<ResNs::ResManager>(
+        std::make_shared<ResNs::Source::DevelopAssetSource>(std::vector<std::string>{"Assets/Data"}));
+    namespace fs = std::filesystem;
+    const std::string folder =
+        (fs::current_path() / ".." / LocalScriptFolder / "bin" / "netstandard2.0").string() + "/";
+    auto dll = Vantor::Utils::IOUtils::ReadFile(folder + LocalScriptFolder + ".dll");
+    auto pdb = Vantor::Utils::IOUtils::ReadFile(folder + LocalScriptFolder + ".pdb");
+    if (!dll) {
+        Engine::Debug::LogError("Cannot find script dll at " + folder);
+        GameUtils::FinalError("Cannot find script dll at " + folder);
+        return;
+    }
+    Timing().unzipEnd = std::chrono::steady_clock::now();
+    RunAssembly(dll, pdb ? &*pdb : nullptr);
+}
+
+void StartupScene::RunAssembly(const std::optional<std::vector<uint8_t>>& dll, const std::vector<uint8_t>* pdb) {
+    if (!dll || dll->empty() || !GameConst::Script->Load(*dll, pdb)) {
+        GameUtils::FinalError("Cannot load the initial script assembly");
+        return;
+    }
+    Timing().assemblyLoaded = std::chrono::steady_clock::now();
+    GameConst::Script->ExecuteStaticMethod("Zelk.Tarvo.InitMain", "Main");
+    Timing().entryCalled = std::chrono::steady_clock::now();
+    entryPointCalled_ = true;
+}
+
+StartupScene::Timings& StartupScene::Timing() {
+    static Timings t;
+    return t;
+}
+
+std::string StartupScene::TimingReport(std::chrono::steady_clock::time_point launch) {
+    const auto& t = Timing();
+    auto ms = [&](std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+        if (a.time_since_epoch().count() == 0 || b.time_since_epoch().count() == 0) return std::string("-");
+        return fmt::format("{:.1f}", std::chrono::duration<double, std::milli>(b - a).count());
+    };
+    return fmt::format(
+        "Start-up timing (ms): launch->step1 {} | init request {} | script runtime {} | downloads {} | "
+        "unscramble {} | unzip+mount {} | assembly load {} | Main {} | total to entry point {}",
+        ms(launch, t.step1), ms(t.initSent, t.initReply), ms(t.initReply, t.runtimeReady), ms(t.downloadStart, t.downloadEnd),
+        ms(t.downloadEnd, t.unscrambleEnd), ms(t.unscrambleEnd, t.unzipEnd), ms(t.unzipEnd, t.assemblyLoaded),
+        ms(t.assemblyLoaded, t.entryCalled), ms(launch, t.entryCalled));
+}

@@ -1,0 +1,67 @@
+// The behaviour of the first scene: takes the app from launch to the moment the
+// downloaded scripts run (see StartupScene.cpp for the steps).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+
+namespace Vantor::Kandu::Net {
+class GameServer;
+}
+namespace Vantor::Kandu::Loading {
+class LoadingTasks;
+}
+
+class StartupScene : public Engine::Behaviour {
+public:
+    enum class StartupState : int32_t { Init = 0, Start = 1, End = 2 };
+
+    StartupState state() const noexcept { return state_; }
+
+    void Start() override;
+    void Update() override;
+
+    // The initial script's development folder, for local development mode (a setting
+    // of the build; the client program may change it).
+    static inline std::string LocalScriptFolder = "InitScript";
+    // Identity helpers: a GUID's 32 hex digits and its 16 bytes in the platform layout.
+    static std::string NewUCID();
+    static bool IsValidUCID(const std::string& ucid);
+    static std::array<uint8_t, 16> UCKeyOf(const std::string& ucid);
+
+    // Whether the initial script's entry point has been called in this process.
+    static bool EntryPointCalled() noexcept { return entryPointCalled_; }
+    // Where start-up spent its time, measured from `launch`.
+    static std::string TimingReport(std::chrono::steady_clock::time_point launch);
+    struct Timings {
+        std::chrono::steady_clock::time_point step1, initSent, initReply, runtimeReady, downloadStart, downloadEnd,
+            unscrambleEnd, unzipEnd, assemblyLoaded, entryCalled;
+    };
+    static Timings& Timing();
+    static void ResetForTests() { entryPointCalled_ = false; Timing() = {}; }
+
+private:
+    bool IsInited() const;
+    void step1_initSystem();
+    void initUILayer();
+    void showLoadingUI();
+    void step2_initServer();
+    void onInitReply(const std::optional<std::string>& text, int64_t triggerTime);
+    void step3_loadInitScript();
+    void step3_loadLocalInitScript();
+    void step4_runInitScript(std::vector<uint8_t> uiData, std::vector<uint8_t> scriptData);
+    void RunAssembly(const std::optional<std::vector<uint8_t>>& dll, const std::vector<uint8_t>* pdb);
+
+    static inline bool entryPointCalled_ = false;
+    StartupState state_ = StartupState::Init;
+    double startupTime_ = 0;
+    std::shared_ptr<Vantor::Kandu::Net::GameServer> initServer_;
+    std::shared_ptr<Vantor::Kandu::Loading::LoadingTasks> tasks_;
+};

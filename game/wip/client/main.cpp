@@ -1,0 +1,154 @@
+// vantor_client: the host, headless. It runs the engine layer's frame loop, starts the
+// game as the start-up scene does, prints the log as it goes, and runs until the
+// game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
+//
+//   vantor_client [--resources DIR] [--data DIR] [--packaged DIR] [--settings FILE]
+//                 [--fps N] [--seconds S] [--frames N] [--local]
+//
+// Exit code: 0 when the game's entry point ran and the game quit by itself, 3 when
+// start-up ended in the error scene, 1 when a limit was reached first.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/Player.h"
+#include "engine/Resources.h"
+#include "engine/SceneManager.h"
+#include "game/GameConfig.h"
+#include "game/GameScene.h"
+#include "game/GameUtils.h"
+#include "game/StartupScene.h"
+#include "net/Settings.h"
+#include "net/WebRequest.h"
+
+#ifndef VANTOR_DEMO_RESOURCES
+#define VANTOR_DEMO_RESOURCES "demo/Resources"
+#endif
+
+namespace {
+
+// The editor sink colours its lines with tags; a terminal gets colours, a pipe plain text.
+std::string Render(std::string_view text, bool tty) {
+    static const std::regex open("<color=([a-z]+|#[0-9a-fA-F]{6,8})>"), close("</color>");
+    std::string s(text);
+    if (!tty) return std::regex_replace(std::regex_replace(s, open, ""), close, "");
+    std::string out;
+    std::smatch m;
+    auto it = s.cbegin();
+    while (std::regex_search(it, s.cend(), m, open)) {
+        out.append(it, m[0].first);
+        std::string c = m[1];
+        out += c == "red" ? "\x1b[91m" : c == "yellow" ? "\x1b[93m" : c == "green" ? "\x1b[92m" : "\x1b[96m";
+        it = m[0].second;
+    }
+    out.append(it, s.cend());
+    return std::regex_replace(out, close, "\x1b[0m");
+}
+
+template <class T>
+void AddSceneObject(const char* name) {
+    Engine::GameObject::Create(name)->AddComponent<T>();
+}
+
+void RegisterScenes() {
+    using namespace Zelk::Tarvo::Game;
+    Engine::SceneManager::Register(GameScene::STARTUP, [] { AddSceneObject<StartupScene>("Startup"); });
+    Engine::SceneManager::Register(GameScene::ERROR, [] {
+        Engine::GameObject::Create("txtMsg")->AddComponent<UIText>();
+        AddSceneObject<ErrorScene>("ErrorScene");
+    });
+    Engine::SceneManager::Register(GameScene::INIT, [] { AddSceneObject<InitScene>("InitScene"); });
+    Engine::SceneManager::Register(GameScene::LOADING, [] { AddSceneObject<LoadingScene>("LoadingScene"); });
+    Engine::SceneManager::Register(GameScene::LOGIN, [] { AddSceneObject<LoginScene>("LoginScene"); });
+    Engine::SceneManager::Register(GameScene::MAP, [] { AddSceneObject<MapScene>("MapScene"); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto launch = std::chrono::steady_clock::now();
+    CLI::App app{"Vantor client (headless)"};
+    std::string resources = VANTOR_DEMO_RESOURCES, data, packaged, settings;
+    int fps = 60, frames = 0;
+    double seconds = 60;
+    bool local = false;
+    app.add_option("--resources", resources, "Folder of the built-in resources (ver, UI/...)");
+    app.add_option("--data", data, "Persistent data folder");
+    app.add_option("--packaged", packaged, "Packaged read-only folder");
+    app.add_option("--settings", settings, "Settings file with the build's keys (JSON)");
+    app.add_option("--fps", fps, "Frames per second (0: as fast as possible)");
+    app.add_option("--seconds", seconds, "Stop after this many seconds");
+    app.add_option("--frames", frames, "Stop after this many frames (0: no limit)");
+    app.add_flag("--local", local, "Local development mode");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!settings.empty() && !Vantor::Kandu::Net::Settings::LoadCurrent(settings)) return 2;
+    const bool tty = isatty(STDOUT_FILENO);
+    Engine::Debug::SetHandler([tty](Engine::LogSeverity s, std::string_view text) {
+        std::FILE* f = s == Engine::LogSeverity::Error ? stderr : stdout;
+        std::string line = Render(text, tty && s != Engine::LogSeverity::Error);
+        std::fwrite(line.data(), 1, line.size(), f);
+        if (line.empty() || line.back() != '\n') std::fputc('\n', f);
+        std::fflush(f);
+    });
+    Engine::Resources::SetRoot(resources);
+    if (!data.empty()) Engine::Application::SetPersistentDataPath(data);
+    if (!packaged.empty()) Engine::Application::SetStreamingAssetsPath(packaged);
+    Zelk::Tarvo::Game::GameConfig::LocalMode = local;
+
+    RegisterScenes();
+    Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);
+
+    using clock = std::chrono::steady_clock;
+    const auto frameTime = fps > 0 ? std::chrono::duration<double>(1.0 / fps) : std::chrono::duration<double>(0);
+    auto last = clock::now();
+    int frame = 0;
+    int code = 1;
+    for (;;) {
+        auto now = clock::now();
+        Engine::Player::Tick(std::chrono::duration<double>(now - last).count());
+        last = now;
+        ++frame;
+        if (Engine::Application::IsQuitRequested()) {
+            Engine::Player::Quit();
+            code = StartupScene::EntryPointCalled() ? 0 : 1;
+            break;
+        }
+        if (Engine::SceneManager::ActiveSceneName() == Zelk::Tarvo::Game::GameScene::ERROR) {
+            // Let the error report leave before the process ends.
+            const auto until = clock::now() + std::chrono::seconds(3);
+            while (Vantor::Kandu::Net::WebRequest::ActiveCount() > 0 && clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                Engine::Player::Tick(0.002);
+            }
+            code = 3;
+            break;
+        }
+        if ((frames > 0 && frame >= frames) ||
+            std::chrono::duration<double>(clock::now() - launch).count() >= seconds) {
+            std::cout << "vantor_client: limit reached after " << frame << " frames\n";
+            break;
+        }
+        auto spent = clock::now() - now;
+        if (frameTime.count() > 0 && spent < frameTime) std::this_thread::sleep_for(frameTime - spent);
+        else if (frameTime.count() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (code == 3) {
+        auto msg = Zelk::Tarvo::Game::GameScene::Data();
+        std::cout << "vantor_client: start-up failed: " << (msg ? msg->GetString("msg") : std::string("?")) << "\n";
+    } else if (StartupScene::EntryPointCalled()) {
+        std::cout << StartupScene::TimingReport(launch) << "\n";
+        std::cout << "vantor_client: the game's entry point Zelk.Tarvo.InitMain.Main ran" << "\n";
+    } else {
+        std::cout << "vantor_client: the game's entry point did not run\n";
+    }
+    return code;
+}

@@ -1,0 +1,161 @@
+// Start-up end to end: the client program against the reference server on loopback,
+// with the demo's packages, step by step and through its failure branches.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "game/wip/StartupScene.h"
+#include "lite/PropsSaveData.h"
+#include "lite/TextFilesSource.h"
+#include "net/Settings.h"
+#include "server/ReferenceServer.h"
+#include "support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    std::vector<std::string> lines;
+    bool Has(const std::string& part) const {
+        for (auto& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::string Text() const {
+        std::string s;
+        for (auto& l : lines) s += l + "\n";
+        return s;
+    }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("vantor_startup_" + std::to_string(rd()));
+        fs::create_directories(dir / "data");
+        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "demo" / "Resources", dir / "resources", fs::copy_options::recursive);
+        fs::copy(fs::path(VANTOR_BINARY_DIR) / "demo" / "server" / "res", dir / "res", fs::copy_options::recursive);
+        // The web layer's waits, scaled down for the failure branches.
+        auto s = Vantor::Kandu::Net::Settings::Defaults();
+        s.TimeScale = 0.02;
+        std::ofstream(dir / "settings.json") << Vantor::Kandu::Net::Settings::ToJsonText(s);
+    }
+    void TearDown() override {
+        server.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void StartServer(Vantor::Server::InitConfig init = {}) {
+        Vantor::Server::ServerConfig cfg;
+        cfg.resDir = (dir / "res").string();
+        cfg.reportFile = (dir / "reports.log").string();
+        cfg.init = init;
+        server = std::make_unique<Vantor::Server::ReferenceServer>(cfg);
+        ASSERT_TRUE(server->Start());
+        PointAt(server->BaseURL() + "/init");
+    }
+    void PointAt(const std::string& initURL) {
+        auto ver = nlohmann::ordered_json::parse(std::ifstream(VANTOR_SOURCE_DIR "/demo/Resources/ver.json"));
+        ver["InitURL"] = initURL;
+        std::ofstream(dir / "resources" / "ver.json") << ver.dump(2);
+    }
+    Run Client() {
+        VantorTest::ChildProcess p({VANTOR_CLIENT, "--resources", (dir / "resources").string(), "--data",
+                                    (dir / "data").string(), "--settings", (dir / "settings.json").string(), "--fps",
+                                    "0", "--seconds", "20"});
+        Run r;
+        while (auto line = p.ReadLine(30)) r.lines.push_back(*line);
+        r.code = p.Stop();
+        return r;
+    }
+    std::optional<std::string> Stored(const std::string& key) {
+        auto src = std::make_shared<Vantor::Persist::Source::TextFilesSource>(
+            (dir / "data" / "sys").string(), Vantor::Kandu::Net::Settings::Defaults().SysDataKey);
+        return src->Get(key);
+    }
+    fs::path dir;
+    std::unique_ptr<Vantor::Server::ReferenceServer> server;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, TwoRunsKeepTheIdentityCountRunsAndReuseThePackages) {
+    StartServer();
+    Run first = Client();
+    ASSERT_EQ(first.code, 0) << first.Text();
+    EXPECT_TRUE(first.Has("[Demo] Zelk.Tarvo.InitMain.Main: the game's entry point runs")) << first.Text();
+    EXPECT_TRUE(first.Has("[Demo]   item 1002: Golden key x3"));
+    EXPECT_TRUE(first.Has("[Demo] MapScene.OnStart"));
+    EXPECT_TRUE(first.Has("the game's entry point Zelk.Tarvo.InitMain.Main ran"));
+    auto ucid = Stored("ucid");
+    ASSERT_TRUE(ucid);
+    EXPECT_TRUE(StartupScene::IsValidUCID(*ucid));
+    EXPECT_EQ(Stored("runs"), "1");
+    EXPECT_TRUE(fs::exists(dir / "data" / "res" / "init.res"));
+    EXPECT_TRUE(fs::exists(dir / "data" / "res" / "ui_init.res.ver"));
+
+    // The init request as the server decoded it: signed, the device description in order.
+    auto calls = server->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].act, "init");
+    EXPECT_TRUE(calls[0].signOk);
+    EXPECT_EQ(calls[0].ucid, *ucid);
+    EXPECT_EQ(calls[0].runs, "1");
+    auto desc = nlohmann::ordered_json::parse(calls[0].data);
+    EXPECT_EQ(desc.begin().key(), "OS");
+    EXPECT_EQ(desc["UCID"], *ucid);
+    EXPECT_EQ(desc["VerGameID"], "demo");
+    EXPECT_TRUE(desc["MemorySize"].is_string());
+    EXPECT_TRUE(desc["VerBuildVersion"].is_number());
+    const int fileHits = server->Hits("/res/init.res.*") + server->Hits("/res/ui_init.res.*");
+
+    Run second = Client();
+    ASSERT_EQ(second.code, 0) << second.Text();
+    EXPECT_EQ(Stored("ucid"), ucid);
+    EXPECT_EQ(Stored("runs"), "2");
+    EXPECT_EQ(server->Hits("/res/init.res.*") + server->Hits("/res/ui_init.res.*"), fileHits);  // from the cache
+    EXPECT_TRUE(second.Has("[Startup] Package init.res from Local")) << second.Text();
+}
+
+TEST_F(StartupTest, FailureBranchesEndInTheErrorSceneWithTheirCause) {
+    struct Case {
+        const char* name;
+        std::function<void(StartupTest&)> arrange;
+        std::string message;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"no server", [](StartupTest& t) { t.PointAt("http://127.0.0.1:1/init"); },
+         "Network error, please check your network. Code:init", false},
+        {"error text", [](StartupTest& t) { Vantor::Server::InitConfig c; c.Error = "Server closed"; t.StartServer(c); },
+         "Server closed", true},
+        {"empty resource endpoint", [](StartupTest& t) { Vantor::Server::InitConfig c; c.ResURL = ""; t.StartServer(c); },
+         "Init.ResURL is empty", true},
+        {"missing package", [](StartupTest& t) { fs::remove(t.dir / "res" / "init.res"); t.StartServer(); },
+         "Cannot load the init package init.res", true},
+        {"package with another key",
+         [](StartupTest& t) {
+             std::ofstream(t.dir / "res" / "ui_init.res", std::ios::binary | std::ios::trunc) << std::string(700, 'x');
+             t.StartServer();
+         },
+         "Cannot open the UI package ui_init", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        Run r = Client();
+        EXPECT_EQ(r.code, 3) << r.Text();
+        EXPECT_TRUE(r.Has("start-up failed: " + c.message)) << r.Text();
+        const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;
+        EXPECT_EQ(reported, c.reported);
+    }
+}
