@@ -16,6 +16,9 @@
 #include <fstream>
 #include <sstream>
 
+// As production servers do: a listen queue that takes a burst of connections, and
+// small responses sent without waiting for the client's delayed acknowledgement.
+#define CPPHTTPLIB_LISTEN_BACKLOG 128
 #include <httplib.h>
 
 #include "lite/SystemClock.h"
@@ -277,6 +280,7 @@ bool ReferenceServer::Start() {
     }
     http_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     http_->set_keep_alive_max_count(1000);
+    http_->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     http_->Get(".*", handler);
     http_->Post(".*", handler);
