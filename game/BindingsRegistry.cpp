@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "GameBindingsGen.h"
+#include "LoadingBindingsGen.h"
+#include "PersistBindingsGen.h"
 #include "ResBindingsGen.h"
 
 namespace Zelk::Tarvo::Game {
@@ -12,6 +14,8 @@ void RegisterHostBindings() {
     static std::once_flag once;
     std::call_once(once, [] {
         Vantor::Kandu::IL::Bind::RegisterResBindings();
+        Vantor::Kandu::IL::Bind::RegisterPersistBindings();
+        Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
         Vantor::Kandu::IL::Bind::RegisterGameBindings();
     });
 }

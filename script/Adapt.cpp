@@ -39,8 +39,13 @@ ManagedDelegate::ManagedDelegate(MonoObject* del) : handle_(del ? std::make_shar
 MonoObject* ManagedDelegate::Invoke(void** args) const {
     MonoObject* del = Target();
     if (!del) throw Vantor::Sys::NullReferenceException("Delegate is null");
+    // Through the delegate's Invoke method: mono_runtime_invoke enters the runtime's
+    // GC-unsafe mode for the call, mono_runtime_delegate_invoke expects the caller to be in
+    // it already, and a script that then calls into the host aborts the runtime.
+    MonoMethod* invoke = mono_get_delegate_invoke(mono_object_get_class(del));
+    if (!invoke) throw Vantor::Sys::InvalidOperationException("Delegate without Invoke");
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_delegate_invoke(del, args, &exc);
+    MonoObject* r = mono_runtime_invoke(invoke, del, args, &exc);
     Mono::ThrowIfError(exc);
     return r;
 }
