@@ -1,6 +1,8 @@
 #include "res/ResManager.h"
 
 #include "lite/Log.h"
+#include "lite/Utf16.h"
+#include "lite/ZipReader.h"
 
 namespace Vantor::Kandu::Res {
 
@@ -40,9 +42,13 @@ std::optional<std::string> ResManager::LoadText(std::string_view name) {
 }
 
 std::optional<std::string> ResManager::LoadZipText(std::string_view name, std::string_view filename) {
-    Log::Error("ResManager.LoadZipText is not available in this build (no zip reader yet); cannot read " +
-               std::string(filename) + " of " + std::string(name));
-    return std::nullopt;
+    auto ta = Load<Engine::TextAsset>(name);
+    if (!ta) return std::nullopt;
+    // The archive's errors reach the caller; the reader closes when it goes out of scope.
+    Vantor::Tools::Zip::ZipReader zip(ta->bytes(), std::string(name));
+    if (!zip.hasFile(filename)) return std::nullopt;
+    const auto bytes = zip.decompressFile(filename);
+    return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 namespace {
