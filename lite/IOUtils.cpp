@@ -1,7 +1,6 @@
 #include "lite/IOUtils.h"
 
 #include <fcntl.h>
-#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lite/DataUtils.h"
 #include "lite/Exception.h"
+#include "lite/LZMARequest.h"
 #include "lite/Log.h"
 #include "lite/Utf16.h"
 
@@ -148,69 +149,6 @@ std::string DecodeText(const std::vector<uint8_t>& b, bool bom) {
         }
     }
     return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-}
-
-// ---- LZMA-alone: 0x5D, 32-bit dictionary size, 64-bit exact size, coded data without end marker.
-
-std::vector<uint8_t> CompressLzma(std::span<const uint8_t> data) {
-    const int32_t len = static_cast<int32_t>(static_cast<uint32_t>(data.size()));
-    const uint32_t dict = static_cast<uint32_t>(std::max<int32_t>(4096, std::min<int32_t>(len / 4, 1 << 24)));
-    lzma_options_lzma opt{};
-    if (lzma_lzma_preset(&opt, LZMA_PRESET_DEFAULT)) throw IOException("LZMA preset error");
-    opt.dict_size = dict;
-    opt.lc = 3;
-    opt.lp = 0;
-    opt.pb = 2;
-    opt.nice_len = 32;
-    opt.mf = LZMA_MF_BT4;
-    opt.mode = LZMA_MODE_NORMAL;
-    opt.ext_flags = 0;
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_raw_encoder(&strm, filters) != LZMA_OK) throw IOException("LZMA encoder error");
-    std::vector<uint8_t> out(13);
-    out[0] = 0x5D;
-    for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(dict >> (8 * i));
-    const uint64_t size = data.size();
-    for (int i = 0; i < 8; ++i) out[5 + i] = static_cast<uint8_t>(size >> (8 * i));
-    strm.next_in = data.data();
-    strm.avail_in = data.size();
-    size_t used = out.size();
-    lzma_ret r;
-    do {
-        if (used == out.size()) out.resize(out.size() + std::max<size_t>(4096, data.size() / 2));
-        strm.next_out = out.data() + used;
-        strm.avail_out = out.size() - used;
-        r = lzma_code(&strm, LZMA_FINISH);
-        used = out.size() - strm.avail_out;
-    } while (r == LZMA_OK);
-    lzma_end(&strm);
-    if (r != LZMA_STREAM_END) throw IOException("LZMA compress error " + std::to_string(static_cast<int>(r)));
-    out.resize(used);
-    return out;
-}
-
-std::vector<uint8_t> UncompressLzma(std::span<const uint8_t> data) {
-    if (data.size() < 13) throw Vantor::Sys::EndOfStreamException("LZMA header is cut short");
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK) throw IOException("LZMA decoder error");
-    std::vector<uint8_t> out;
-    strm.next_in = data.data();
-    strm.avail_in = data.size();
-    size_t used = 0;
-    lzma_ret r;
-    do {
-        if (used == out.size()) out.resize(out.size() + std::max<size_t>(4096, std::min<size_t>(out.size(), 1 << 24)));
-        strm.next_out = out.data() + used;
-        strm.avail_out = out.size() - used;
-        r = lzma_code(&strm, LZMA_FINISH);
-        used = out.size() - strm.avail_out;
-    } while (r == LZMA_OK);
-    lzma_end(&strm);
-    if (r == LZMA_BUF_ERROR) throw Vantor::Sys::EndOfStreamException("LZMA data is cut short");
-    if (r != LZMA_STREAM_END) throw IOException("LZMA data error " + std::to_string(static_cast<int>(r)));
-    out.resize(used);
-    return out;
 }
 
 bool SamePath(const fs::path& a, const fs::path& b) {
@@ -439,7 +377,12 @@ std::optional<std::vector<uint8_t>> IOUtils::ReadFile(std::string_view filename)
 std::vector<uint8_t> IOUtils::ReadLZMAFile(std::string_view filename) {
     auto data = ReadFile(filename);
     if (!data) throw Vantor::Sys::ArgumentNullException("data is null : " + std::string(filename));
-    return UncompressLzma(*data);
+    try {
+        return DataUtils::UncompressByLZMA(std::move(*data));
+    } catch (const Vantor::Tools::LZMA::DataErrorException&) {
+        // A file that does not hold a whole LZMA stream is a file error for the caller.
+        throw IOException("Cannot uncompress " + std::string(filename), Vantor::Sys::Exception::FromCurrent());
+    }
 }
 
 void IOUtils::WriteTextFile(std::string_view filename, std::optional<std::string_view> text, bool bom) {
@@ -471,7 +414,7 @@ void IOUtils::WriteFile(std::string_view filename, std::span<const uint8_t> data
 }
 
 void IOUtils::WriteLZMAFile(std::string_view filename, std::span<const uint8_t> data) {
-    WriteFile(filename, CompressLzma(data));
+    WriteFile(filename, DataUtils::CompressByLZMA(data));
 }
 
 void IOUtils::SerializeMethod(std::string_view, const std::any&) {
