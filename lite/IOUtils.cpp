@@ -14,6 +14,7 @@
 #include "lite/Exception.h"
 #include "lite/LZMARequest.h"
 #include "lite/Log.h"
+#include "lite/TextDecoding.h"
 #include "lite/Utf16.h"
 
 namespace Vantor::Utils {
@@ -118,37 +119,7 @@ void WriteAll(const std::string& path, const uint8_t* a, size_t na, const uint8_
 // Text decoding as the platform's reader does it: a UTF-8 mark is always skipped; with
 // `bom`, UTF-32 and UTF-16 marks select those encodings.
 std::string DecodeText(const std::vector<uint8_t>& b, bool bom) {
-    auto starts = [&](std::initializer_list<uint8_t> m) {
-        return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin());
-    };
-    if (starts({0xEF, 0xBB, 0xBF}))
-        return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3));
-    if (bom) {
-        bool u32le = starts({0xFF, 0xFE, 0x00, 0x00}), u32be = starts({0x00, 0x00, 0xFE, 0xFF});
-        if (u32le || u32be) {
-            std::string out;
-            size_t i = 4;
-            for (; i + 4 <= b.size(); i += 4) {
-                char32_t c = u32le ? (b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<char32_t>(b[i + 3]) << 24)
-                                   : (b[i + 3] | b[i + 2] << 8 | b[i + 1] << 16 | static_cast<char32_t>(b[i]) << 24);
-                if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-                Vantor::Text::AppendUtf8(out, c);
-            }
-            if (i < b.size()) Vantor::Text::AppendUtf8(out, 0xFFFD);
-            return out;
-        }
-        bool u16le = starts({0xFF, 0xFE}), u16be = starts({0xFE, 0xFF});
-        if (u16le || u16be) {
-            std::u16string units;
-            size_t i = 2;
-            for (; i + 2 <= b.size(); i += 2)
-                units.push_back(static_cast<char16_t>(u16le ? (b[i] | b[i + 1] << 8) : (b[i + 1] | b[i] << 8)));
-            std::string out = Vantor::Text::FromUtf16(units);
-            if (i < b.size()) Vantor::Text::AppendUtf8(out, 0xFFFD);
-            return out;
-        }
-    }
-    return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    return bom ? Vantor::Text::DecodeText(b) : Vantor::Text::DecodeUtf8Text(b);
 }
 
 bool SamePath(const fs::path& a, const fs::path& b) {
