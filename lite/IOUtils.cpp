@@ -14,6 +14,7 @@
 #include "lite/Exception.h"
 #include "lite/LZMARequest.h"
 #include "lite/Log.h"
+#include "lite/PosixFile.h"
 #include "lite/TextDecoding.h"
 #include "lite/Utf16.h"
 
@@ -27,15 +28,7 @@ namespace {
 
 fs::path ToPath(std::string_view s) { return fs::path(std::string(s)); }
 
-[[noreturn]] void ThrowErrno(int err, std::string_view what, std::string_view path) {
-    std::string msg(what);
-    msg += " '";
-    msg += path;
-    msg += "' : ";
-    msg += std::strerror(err);
-    if (err == ENOENT) throw Vantor::Sys::FileNotFoundException(std::move(msg));
-    throw IOException(std::move(msg));
-}
+using PosixFile::ThrowErrno;
 
 // Runs `f`, turning the standard library's file-system failures into our IOException.
 template <class F>
@@ -98,21 +91,13 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) ThrowErrno(errno, "Cannot create", path);
-    auto put = [&](const uint8_t* p, size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(fd, p, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                int err = errno;
-                ::close(fd);
-                ThrowErrno(err, "Cannot write", path);
-            }
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
-    };
-    put(a, na);
-    put(b, nb);
+    try {
+        PosixFile::WriteFully(fd, a, na, path);
+        PosixFile::WriteFully(fd, b, nb, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     if (::close(fd) != 0) ThrowErrno(errno, "Cannot close", path);
 }
 

@@ -11,45 +11,16 @@
 
 #include "lite/Exception.h"
 #include "lite/Log.h"
+#include "lite/PosixFile.h"
 #include "lite/StringUtils.h"
 #include "lite/Utf16.h"
 
 namespace Vantor::Utils {
 
 using Vantor::Sys::Log;
-
-namespace {
-
-std::string Combine(std::string_view path, std::string_view name) {
-    std::string full(path);
-    if (!full.empty() && full.back() != '/') full += '/';
-    full += name;
-    return full;
-}
-
-[[noreturn]] void ThrowErrno(int err, std::string_view what, const std::string& path) {
-    std::string msg(what);
-    msg += " '";
-    msg += path;
-    msg += "' : ";
-    msg += std::strerror(err);
-    if (err == ENOENT) throw Vantor::Sys::FileNotFoundException(std::move(msg));
-    throw Vantor::Sys::IOException(std::move(msg));
-}
-
-void WriteFully(int fd, const uint8_t* p, size_t n, const std::string& path) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno(errno, "Cannot write", path);
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
-}  // namespace
+using PosixFile::Combine;
+using PosixFile::ThrowErrno;
+using PosixFile::WriteFully;
 
 size_t PersistUtils::ScrambleStart(std::string_view name, size_t keyLength) noexcept {
     if (keyLength == 0) return 0;
