@@ -52,6 +52,9 @@ public:
 
     // Lower-cased; a name with a "." becomes its file name without directory and extension.
     static std::string NormalizeName(std::string_view name);
+    // The file name without directory and extension, lower-cased: the name under which a
+    // bundle source indexes an asset path.
+    static std::string BaseName(std::string_view path);
 
     // Live entries of the texture cache; dead ones are dropped.
     static size_t PoolCount();
