@@ -181,55 +181,30 @@ void SyncDataParser::Parse(std::span<const uint8_t> data) {
                 uint8_t tag = 0;
                 if (ReadAt(data, pos + m, tag) < 0) return;
                 pos += m + 1;
+                // The value of the tag's kind, replayed; -1 when it does not fit.
+                auto replay = [&]<class T>(T v) -> int64_t {
+                    const int64_t got = ReadAt(data, pos, v);
+                    if (got >= 0) Modify(className, id, prop, v);
+                    return got;
+                };
                 int64_t used = -1;
                 switch (static_cast<DataType>(tag)) {
-                    case DataType::ByteType: {
-                        uint8_t v = 0;
-                        if ((used = ReadAt(data, pos, v)) < 0) return;
-                        Modify(className, id, prop, v);
+                    case DataType::ByteType: used = replay(uint8_t{0}); break;
+                    case DataType::IntType: used = replay(int32_t{0}); break;
+                    case DataType::LongType: used = replay(int64_t{0}); break;
+                    case DataType::FloatType: used = replay(0.0f); break;
+                    case DataType::DoubleType: used = replay(0.0); break;
+                    case DataType::BoolType: used = replay(false); break;
+                    case DataType::StringType:
+                        if ((used = ReadText(data, pos, text)) >= 0) Modify(className, id, prop, std::string_view(text));
                         break;
-                    }
-                    case DataType::IntType: {
-                        int32_t v = 0;
-                        if ((used = ReadAt(data, pos, v)) < 0) return;
-                        Modify(className, id, prop, v);
-                        break;
-                    }
-                    case DataType::LongType: {
-                        int64_t v = 0;
-                        if ((used = ReadAt(data, pos, v)) < 0) return;
-                        Modify(className, id, prop, v);
-                        break;
-                    }
-                    case DataType::FloatType: {
-                        float v = 0;
-                        if ((used = ReadAt(data, pos, v)) < 0) return;
-                        Modify(className, id, prop, v);
-                        break;
-                    }
-                    case DataType::DoubleType: {
-                        double v = 0;
-                        if ((used = ReadAt(data, pos, v)) < 0) return;
-                        Modify(className, id, prop, v);
-                        break;
-                    }
-                    case DataType::BoolType: {
-                        bool v = false;
-                        if ((used = ReadAt(data, pos, v)) < 0) return;
-                        Modify(className, id, prop, v);
-                        break;
-                    }
-                    case DataType::StringType: {
-                        if ((used = ReadText(data, pos, text)) < 0) return;
-                        Modify(className, id, prop, std::string_view(text));
-                        break;
-                    }
                     default: {
                         const char* name = DataTypeName(tag);
                         Vantor::Sys::Log::Error(std::string("Unknow type : ") + (name ? name : std::to_string(tag)));
                         return;
                     }
                 }
+                if (used < 0) return;
                 pos += used;
                 break;
             }
