@@ -1,5 +1,5 @@
-// Temporary folders, file helpers and runs of outside tools (zip, unzip, python3) for
-// the archive and table tests.
+// File helpers and runs of outside tools (zip, unzip, python3) for the archive and table
+// tests, over the temporary folders of support/ExternalTools.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,29 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "support/ExternalTools.h"
+
 namespace VantorTest {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "vantor-lite-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 inline std::vector<uint8_t> ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

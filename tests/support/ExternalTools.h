@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,8 +60,12 @@ public:
     ~TempDir() {
         if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
+    std::filesystem::path path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return File(name); }
 
 private:
     std::string path_;
