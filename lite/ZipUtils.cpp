@@ -327,6 +327,18 @@ zip_t* OpenForReading(zip_source_t* src) {
     return za;
 }
 
+// Opens the archive over `src` (which it takes over) and extracts every entry.
+void ExtractSource(zip_source_t* src, const std::string& targetPath) {
+    zip_t* za = OpenForReading(src);
+    try {
+        ExtractAll(za, targetPath);
+    } catch (...) {
+        zip_discard(za);
+        throw;
+    }
+    zip_discard(za);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ZipUtils::EmptyArchive() {
@@ -431,14 +443,7 @@ void ZipUtils::Unzip(const std::string& filename, const std::string& targetPath)
     zip_source_t* src = zip_source_file_create(filename.c_str(), 0, -1, &err);
     zip_error_fini(&err);
     if (!src) throw IOException("Cannot open zip file " + filename);
-    zip_t* za = OpenForReading(src);
-    try {
-        ExtractAll(za, targetPath);
-    } catch (...) {
-        zip_discard(za);
-        throw;
-    }
-    zip_discard(za);
+    ExtractSource(src, targetPath);
 }
 
 void ZipUtils::Unzip(std::span<const uint8_t> data, const std::string& targetPath) {
@@ -452,14 +457,7 @@ void ZipUtils::Unzip(std::span<const uint8_t> data, const std::string& targetPat
     zip_source_t* src = zip_source_buffer_create(data.data(), data.size(), 0, &err);
     zip_error_fini(&err);
     if (!src) throw IOException("Cannot create zip buffer");
-    zip_t* za = OpenForReading(src);
-    try {
-        ExtractAll(za, targetPath);
-    } catch (...) {
-        zip_discard(za);
-        throw;
-    }
-    zip_discard(za);
+    ExtractSource(src, targetPath);
 }
 
 bool ZipUtils::HasEntry(ZipArchive* zip, std::string_view path) {
