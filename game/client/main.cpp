@@ -8,6 +8,7 @@
 // Exit code: 0 when the game's entry point ran and the game quit by itself, 3 when
 // start-up ended in the error scene, 1 when a limit was reached first.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <regex>
@@ -23,6 +24,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneManager.h"
 #include "game/GameConfig.h"
+#include "lite/DataPersistManager.h"
 #include "game/GameScene.h"
 #include "game/GameUtils.h"
 #include "game/StartupScene.h"
@@ -150,5 +152,13 @@ int main(int argc, char** argv) {
     } else {
         std::cout << "vantor_client: the game's entry point did not run\n";
     }
-    return code;
+    // No shutdown sequence: queued saves finish, then the process ends without running
+    // the destructors of the registry's long-lived objects (which the script runtime
+    // and the beats would have to outlive).
+    const auto until = clock::now() + std::chrono::seconds(5);
+    while (!Vantor::Persist::DataPersistManager::IsCompleted() && clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
