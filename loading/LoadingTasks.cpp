@@ -1,74 +1,91 @@
 #include "loading/LoadingTasks.h"
 
-#include <algorithm>
-
-#include <fmt/format.h>
+#include <charconv>
 
 #include "core/ObjectBus.h"
+#include "lite/Exception.h"
 #include "lite/Log.h"
 
 namespace Vantor::Kandu::Loading {
 
 using Vantor::Sys::Log;
 
-std::map<const LoadingTasks*, std::shared_ptr<LoadingTasks>>& LoadingTasks::ActiveTasks() {
-    static std::map<const LoadingTasks*, std::shared_ptr<LoadingTasks>> active;
-    return active;
+namespace {
+std::string FloatText(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+}  // namespace
+
+std::unordered_map<const LoadingTasks*, std::shared_ptr<LoadingTasks>>& LoadingTasks::ActiveTasks() {
+    static auto* m = new std::unordered_map<const LoadingTasks*, std::shared_ptr<LoadingTasks>>();
+    return *m;
 }
 
-void LoadingTasks::Start(std::function<void()> callback, std::function<void(float)> onProcess) {
-    callback_ = std::move(callback);
-    onProcess_ = std::move(onProcess);
+void LoadingTasks::Start(std::function<void()> cb, std::function<void(float)> process) {
+    callback = std::move(cb);
+    onProcess = std::move(process);
     auto self = shared_from_this();
     ActiveTasks()[this] = self;
-    state_ = STATE_RESOLVE;
+    state = STATE_RESOLVE;
     ReportProcess();
     Core::ObjectBus::Add(std::static_pointer_cast<Core::IOnFrame>(self));
 }
 
 float LoadingTasks::Total() {
     float sum = 0;
-    for (auto& t : tasks_)
-        if (t) sum += std::max(0.0f, t->Total());
-    return sum > 0 ? sum : 1.0f;
+    for (auto& t : tasks) {
+        if (!t) continue;
+        float w = t->Total();
+        if (w > 0) sum += w;
+    }
+    return sum <= 0 ? 1.0f : sum;
 }
 
 float LoadingTasks::Process() {
     float sum = 0;
-    for (auto& t : tasks_)
-        if (t) sum += std::clamp(t->Process(), 0.0f, std::max(0.0f, t->Total()));
+    for (auto& t : tasks) {
+        if (!t) continue;
+        float w = t->Total();
+        float p = t->Process();
+        if (p > w) p = w;
+        if (p < 0) p = 0;
+        sum += p;
+    }
     return sum;
 }
 
 bool LoadingTasks::IsResolved() {
-    for (auto& t : tasks_)
+    for (auto& t : tasks)
         if (t && !t->IsResolved()) return false;
     return true;
 }
 
 bool LoadingTasks::IsDone() {
-    for (auto& t : tasks_)
+    for (auto& t : tasks)
         if (t && !t->IsDone()) return false;
     return true;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> LoadingTasks::Data() { return currentTask_ ? currentTask_->Data() : nullptr; }
+std::shared_ptr<const std::vector<uint8_t>> LoadingTasks::Data() { return currentTask ? currentTask->Data() : nullptr; }
 
 float LoadingTasks::OnFrame() {
-    switch (state_) {
+    switch (state) {
         case STATE_RESOLVE:
-            if (IsResolved()) state_ = STATE_LOADING;
+            if (IsResolved()) state = STATE_LOADING;
             ReportProcess();
             return 0;
         case STATE_LOADING:
-            if (!currentTask_ || currentTask_->IsDone()) {
-                currentTask_.reset();
-                if (index_ >= static_cast<int32_t>(tasks_.size())) {
+            if (!currentTask || currentTask->IsDone()) {
+                currentTask.reset();
+                while (index < static_cast<int32_t>(tasks.size()) && !tasks[static_cast<size_t>(index)]) ++index;
+                if (index >= static_cast<int32_t>(tasks.size())) {
                     Finish();
                     return -1;
                 }
-                currentTask_ = tasks_[static_cast<size_t>(index_++)];
-                if (currentTask_) currentTask_->Start();
+                currentTask = tasks[static_cast<size_t>(index++)];
+                currentTask->Start();
             }
             ReportProcess();
             return 0;
@@ -78,34 +95,38 @@ float LoadingTasks::OnFrame() {
 }
 
 void LoadingTasks::Finish() {
-    auto self = shared_from_this();  // the set may be dropped from the table below
-    if (callback_) {
+    auto self = shared_from_this();  // ActiveTasks may hold the last other reference
+    if (callback) {
         try {
-            callback_();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Execute loading tasks callback error : ") + e.what(), Vantor::Sys::Exception::FromCurrent());
+            callback();
+        } catch (...) {
+            auto ex = Vantor::Sys::Exception::FromCurrent();
+            Log::Error("Execute loading tasks callback error : " + ex->Message(), ex);
         }
     }
     ActiveTasks().erase(this);
     Core::ObjectBus::Remove(std::static_pointer_cast<Core::IOnFrame>(self));
-    state_ = STATE_END;
+    state = STATE_END;
     ReportProcess();
 }
 
 void LoadingTasks::ReportProcess() {
-    if (!onProcess_) return;
+    if (!onProcess) return;
     try {
-        if (state_ == STATE_END) {
-            onProcess_(1.0f);
-        } else if (state_ == STATE_LOADING) {
-            const float p = Process(), t = Total();
-            if (Log::DebugEnabled()) Log::Debug(fmt::format("Loading progress : {} / {}", p, t));
-            onProcess_(p / t);
-        } else {
-            onProcess_(0.0f);
+        switch (state) {
+            case STATE_END: onProcess(1.0f); break;
+            case STATE_LOADING: {
+                const float p = Process(), t = Total();
+                if (Log::DebugEnabled()) Log::Debug("Loading progress : " + FloatText(p) + " / " + FloatText(t));
+                onProcess(p / t);
+                break;
+            }
+            case STATE_RESOLVE: onProcess(0.0f); break;
+            default: break;
         }
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Update tasks process error : ") + e.what(), Vantor::Sys::Exception::FromCurrent());
+    } catch (...) {
+        auto ex = Vantor::Sys::Exception::FromCurrent();
+        Log::Error("Update tasks process error : " + ex->Message(), ex);
     }
 }
 

@@ -1,78 +1,126 @@
 #include "loading/ResInfo.h"
 
-#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <limits>
+
+#include "lite/Exception.h"
+#include "lite/Log.h"
 
 namespace Vantor::Kandu::Res {
 
+using Vantor::Sys::FormatException;
+
 namespace {
-bool FromJson(const nlohmann::json& j, ResInfo& r) {
-    if (!j.is_object()) return false;
-    try {
-        r.name = j.value("name", std::string());
-        r.crc = j.value("crc", static_cast<uint32_t>(0));
-        r.size = j.value("size", static_cast<int64_t>(0));
-        r.time = j.value("time", static_cast<int32_t>(0));
-        return true;
-    } catch (const std::exception&) {
-        return false;
+template <class T>
+T IntField(const nlohmann::json& node, const char* key, T dflt) {
+    auto it = node.find(key);
+    if (it == node.end() || it->is_null()) return dflt;
+    if (!it->is_number_integer())
+        throw FormatException(std::string("Version record field ") + key + " is not a whole number: " + it->dump());
+    if (it->is_number_unsigned()) {
+        const uint64_t v = it->get<uint64_t>();
+        if (v > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+            throw FormatException(std::string("Version record field ") + key + " out of range: " + it->dump());
+        return static_cast<T>(v);
     }
+    const int64_t v = it->get<int64_t>();
+    if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
+        throw FormatException(std::string("Version record field ") + key + " out of range: " + it->dump());
+    return static_cast<T>(v);
+}
+
+nlohmann::json ParseJson(const std::string& text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) throw FormatException("Not JSON: " + text);
+    return j;
 }
 }  // namespace
 
-ResInfo::ResInfo(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return;
-    text_ = text;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (!j.is_discarded()) FromJson(j, *this);
+ResInfo::ResInfo(const nlohmann::json& node) {
+    if (!node.is_object()) throw FormatException("A version record is a JSON object: " + node.dump());
+    auto it = node.find("name");
+    if (it != node.end() && !it->is_null()) {
+        if (!it->is_string()) throw FormatException("Version record name is not a text: " + it->dump());
+        name = it->get<std::string>();
+    }
+    crc = IntField<uint32_t>(node, "crc", 0);
+    size = IntField<int64_t>(node, "size", 0);
+    time = IntField<int32_t>(node, "time", 0);
 }
 
-std::shared_ptr<ResInfo> ResInfo::Parse(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return nullptr;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    auto r = std::make_shared<ResInfo>();
-    if (j.is_discarded() || !FromJson(j, *r) || r->name.empty()) return nullptr;
-    r->text_ = text;
-    return r;
+ResInfo::ResInfo(const std::optional<std::string>& json) {
+    if (!json || json->empty()) return;
+    *this = ResInfo(ParseJson(*json));
+    text = json;
+}
+
+std::optional<ResInfo> ResInfo::Parse(std::string_view json) {
+    try {
+        return ResInfo(std::optional<std::string>(std::string(json)));
+    } catch (const std::exception& e) {
+        Vantor::Sys::Log::Error(std::string("Bad version record : ") + e.what());
+        return std::nullopt;
+    }
 }
 
 std::string ResInfo::ToString() const {
-    if (text_) return *text_;
+    if (text) return *text;
     nlohmann::ordered_json j;
     j["name"] = name;
     j["crc"] = crc;
     j["size"] = size;
     j["time"] = time;
-    return j.dump();
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-ResInfoList::ResInfoList(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return;
-    text_ = text;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (!j.is_array()) return;
-    for (auto& e : j) {
-        auto r = std::make_shared<ResInfo>();
-        if (FromJson(e, *r)) Infos.push_back(r);
-    }
+uint32_t Crc32(std::span<const uint8_t> data) {
+    uLong c = crc32_z(0L, Z_NULL, 0);
+    c = crc32_z(c, data.data(), data.size());
+    return static_cast<uint32_t>(c);
 }
 
-std::shared_ptr<ResInfo> ResInfoList::GetInfo(const std::string& name) const {
-    for (auto& r : Infos)
-        if (r && r->name == name) return r;
+bool ResInfo::Matches(std::span<const uint8_t> data) const {
+    return static_cast<int64_t>(data.size()) == size && Crc32(data) == crc;
+}
+
+bool ResInfo::IsSafeName(std::string_view n) {
+    if (n.empty() || n.front() == '/' || n.find("..") != std::string_view::npos ||
+        n.find('\\') != std::string_view::npos || n.find('\0') != std::string_view::npos)
+        return false;
+    return !(n.size() >= 2 && n[1] == ':');  // a drive letter
+}
+
+ResInfoList::ResInfoList(const std::optional<std::string>& json) {
+    if (!json || json->empty()) return;
+    auto j = ParseJson(*json);
+    if (!j.is_array()) throw FormatException("A version record list is a JSON array: " + *json);
+    for (const auto& e : j) Infos.emplace_back(e);
+    text = json;
+}
+
+const ResInfo* ResInfoList::GetInfo(std::string_view n) const {
+    for (const ResInfo& i : Infos)
+        if (i.name == n) return &i;
     return nullptr;
 }
 
 std::vector<std::string> ResInfoList::GetNameList() const {
     std::vector<std::string> out;
-    for (auto& r : Infos) out.push_back(r->name);
+    out.reserve(Infos.size());
+    for (const ResInfo& i : Infos) out.push_back(i.name);
     return out;
 }
 
 std::string ResInfoList::ToString() const {
-    if (text_) return *text_;
-    std::string s = "[";
-    for (size_t i = 0; i < Infos.size(); ++i) s += (i ? "," : "") + Infos[i]->ToString();
-    return s + "]";
+    if (text) return *text;
+    std::string out = "[";
+    for (size_t i = 0; i < Infos.size(); ++i) {
+        if (i) out += ',';
+        out += Infos[i].ToString();
+    }
+    return out + "]";
 }
 
 }  // namespace Vantor::Kandu::Res
