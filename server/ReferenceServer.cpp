@@ -277,6 +277,9 @@ bool ReferenceServer::Start() {
     }
     http_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     http_->set_keep_alive_max_count(1000);
+    // Headers and body leave in separate writes; without this each answer waits out the
+    // peer's delayed acknowledgement (about 40 ms on loopback).
+    http_->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     http_->Get(".*", handler);
     http_->Post(".*", handler);

@@ -3,7 +3,7 @@
 // game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
 //
 //   vantor_client [--resources DIR] [--data DIR] [--packaged DIR] [--settings FILE]
-//                 [--fps N] [--seconds S] [--frames N] [--local]
+//                 [--fps N] [--seconds S] [--frames N] [--local] [--times]
 //
 // Exit code: 0 when the game's entry point ran and the game quit by itself, 3 when
 // start-up ended in the error scene, 1 when a limit was reached first.
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     std::string resources = VANTOR_DEMO_RESOURCES, data, packaged, settings;
     int fps = 60, frames = 0;
     double seconds = 60;
-    bool local = false;
+    bool local = false, times = false;
     app.add_option("--resources", resources, "Folder of the built-in resources (ver, UI/...)");
     app.add_option("--data", data, "Persistent data folder");
     app.add_option("--packaged", packaged, "Packaged read-only folder");
@@ -90,13 +90,16 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "Stop after this many seconds");
     app.add_option("--frames", frames, "Stop after this many frames (0: no limit)");
     app.add_flag("--local", local, "Local development mode");
+    app.add_flag("--times", times, "Prefix each log line with the milliseconds since launch");
     CLI11_PARSE(app, argc, argv);
 
     if (!settings.empty() && !Vantor::Kandu::Net::Settings::LoadCurrent(settings)) return 2;
     const bool tty = isatty(STDOUT_FILENO);
-    Engine::Debug::SetHandler([tty](Engine::LogSeverity s, std::string_view text) {
+    Engine::Debug::SetHandler([tty, times, launch](Engine::LogSeverity s, std::string_view text) {
         std::FILE* f = s == Engine::LogSeverity::Error ? stderr : stdout;
         std::string line = Render(text, tty && s != Engine::LogSeverity::Error);
+        if (times)
+            line = fmt::format("{:8.1f} ", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launch).count()) + line;
         std::fwrite(line.data(), 1, line.size(), f);
         if (line.empty() || line.back() != '\n') std::fputc('\n', f);
         std::fflush(f);
