@@ -1,6 +1,7 @@
 #include "loading/DownloadResTask.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "lite/Exception.h"
 #include "lite/Log.h"
@@ -26,6 +27,35 @@ bool HasFileOfSize(const std::string& path, int64_t size) {
     if (!std::filesystem::is_regular_file(full, ec)) return false;
     auto n = std::filesystem::file_size(full, ec);
     return !ec && static_cast<int64_t>(n) == size;
+}
+
+// Writes a cached copy under a temporary name and renames it over the old one. Not
+// flushed to the device: every cached copy is checked against its record before use,
+// so a copy lost or cut short by a crash is simply fetched again.
+bool WriteCache(const std::string& path, const std::vector<uint8_t>& data) {
+    const std::string full = ClientUtils::ClientDataPath(path);
+    if (Log::DebugEnabled()) Log::Debug("[Write]" + full + " size : " + std::to_string(data.size()));
+    std::error_code ec;
+    const std::filesystem::path target(full);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    const std::string tmp = full + ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.close();
+        if (!out) {
+            Log::Error("Write file error : " + full);
+            std::filesystem::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(tmp, target, ec);
+    if (ec) {
+        Log::Error("Write file error : " + full + " (" + ec.message() + ")");
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
 }
 
 std::string Mismatch(const ResInfo& info, const std::vector<uint8_t>& bytes) {
@@ -240,7 +270,10 @@ void DownloadResTask::LoadWeb() {
         // The record goes last: a cache without its record is never chosen.
         const std::string file = self->clientPath + self->name;
         ClientUtils::Delete(file + ".ver");
-        if (ClientUtils::WriteFile(file, *data)) ClientUtils::WriteTextFile(file + ".ver", self->info->ToString());
+        if (WriteCache(file, *data)) {
+            const std::string rec = self->info->ToString();
+            WriteCache(file + ".ver", std::vector<uint8_t>(rec.begin(), rec.end()));
+        }
         self->Finish(std::move(data));
     }, WebUtils::WebRequestType::Post, [w](float p) {
         if (auto self = w.lock()) self->process = p;

@@ -16,6 +16,9 @@
 #include <fstream>
 #include <sstream>
 
+// As production servers do: a listen queue that takes a burst of connections, and
+// small responses sent without waiting for the client's delayed acknowledgement.
+#define CPPHTTPLIB_LISTEN_BACKLOG 128
 #include <httplib.h>
 
 #include "lite/SystemClock.h"
