@@ -162,6 +162,20 @@ struct Planned {
                       name);
 }
 
+// Calls f with each part of a '/'-separated path, skipping empty and "." parts.
+template <class F>
+void ForEachPart(const std::string& path, F&& f) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        f(part);
+    }
+}
+
 // The entry's path below the target, or an error for a name that would leave it.
 fs::path RelativeEntryPath(const std::string& name) {
     if (name.empty()) throw IOException("Zip entry with an empty name");
@@ -170,16 +184,10 @@ fs::path RelativeEntryPath(const std::string& name) {
     const bool drive = n.size() >= 2 && n[1] == ':' && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z'));
     if (n.front() == '/' || drive) Outside(name);
     fs::path rel;
-    size_t start = 0;
-    while (start <= n.size()) {
-        size_t slash = n.find('/', start);
-        if (slash == std::string::npos) slash = n.size();
-        std::string part = n.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
+    ForEachPart(n, [&](const std::string& part) {
         if (part == "..") Outside(name);
         rel /= part;
-    }
+    });
     return rel;
 }
 
@@ -199,16 +207,10 @@ void CheckLinkTarget(zip_t* za, const Planned& p) {
     int depth = 0;
     std::string parent = p.relative.parent_path().generic_string();
     std::string path = parent.empty() ? target : parent + "/" + target;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
+    ForEachPart(path, [&](const std::string& part) {
         depth += part == ".." ? -1 : 1;
         if (depth < 0) Outside(p.name);
-    }
+    });
 }
 
 // Creates the folders from root down to root/rel, refusing to pass through a link.
