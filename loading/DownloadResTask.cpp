@@ -4,6 +4,7 @@
 
 #include "lite/Exception.h"
 #include "lite/Log.h"
+#include "loading/ClientFiles.h"
 #include "net/WebUtils.h"
 #include "persist/ClientUtils.h"
 #include "persist/StreamingUtils.h"
@@ -18,15 +19,6 @@ using Vantor::Sys::Log;
 
 namespace {
 constexpr float kMegabyte = 1048576.0f;
-
-// Whether the data folder holds the file at `path` with exactly `size` bytes.
-bool HasFileOfSize(const std::string& path, int64_t size) {
-    std::error_code ec;
-    const std::string full = ClientUtils::ClientDataPath(path);
-    if (!std::filesystem::is_regular_file(full, ec)) return false;
-    auto n = std::filesystem::file_size(full, ec);
-    return !ec && static_cast<int64_t>(n) == size;
-}
 
 std::string Mismatch(const ResInfo& info, const std::vector<uint8_t>& bytes) {
     return "size " + std::to_string(bytes.size()) + "/" + std::to_string(info.size) + ", crc " +
