@@ -62,6 +62,15 @@ int64_t ReadText(std::span<const uint8_t> d, int64_t pos, std::string& v) {
     return n;
 }
 
+// Writes one Modify record with its value, then hands the call on upstream (when set).
+template <class T>
+void RecordModify(std::vector<uint8_t>& bytes, IDataHandler* upstream, DataType tag, ClassName className,
+                  std::string_view id, std::string_view propName, T value) {
+    PutModify(bytes, className, id, propName, tag);
+    DataUtils::Write(bytes, value);
+    if (upstream) upstream->Modify(className, id, propName, value);
+}
+
 }  // namespace
 
 // ---- SyncDataBuilder
@@ -107,46 +116,32 @@ void SyncDataProxy::Remove(ClassName className, std::string_view id) {
 }
 
 void SyncDataProxy::Modify(ClassName className, std::string_view id, std::string_view propName, int32_t value) {
-    PutModify(log_->bytes, className, id, propName, DataType::IntType);
-    DataUtils::Write(log_->bytes, value);
-    if (upstream_) upstream_->Modify(className, id, propName, value);
+    RecordModify(log_->bytes, upstream_.get(), DataType::IntType, className, id, propName, value);
 }
 
 void SyncDataProxy::Modify(ClassName className, std::string_view id, std::string_view propName, int64_t value) {
-    PutModify(log_->bytes, className, id, propName, DataType::LongType);
-    DataUtils::Write(log_->bytes, value);
-    if (upstream_) upstream_->Modify(className, id, propName, value);
+    RecordModify(log_->bytes, upstream_.get(), DataType::LongType, className, id, propName, value);
 }
 
 void SyncDataProxy::Modify(ClassName className, std::string_view id, std::string_view propName, float value) {
-    PutModify(log_->bytes, className, id, propName, DataType::FloatType);
-    DataUtils::Write(log_->bytes, value);
-    if (upstream_) upstream_->Modify(className, id, propName, value);
+    RecordModify(log_->bytes, upstream_.get(), DataType::FloatType, className, id, propName, value);
 }
 
 void SyncDataProxy::Modify(ClassName className, std::string_view id, std::string_view propName, double value) {
-    PutModify(log_->bytes, className, id, propName, DataType::DoubleType);
-    DataUtils::Write(log_->bytes, value);
-    if (upstream_) upstream_->Modify(className, id, propName, value);
+    RecordModify(log_->bytes, upstream_.get(), DataType::DoubleType, className, id, propName, value);
 }
 
 void SyncDataProxy::Modify(ClassName className, std::string_view id, std::string_view propName,
                            std::string_view value) {
-    PutModify(log_->bytes, className, id, propName, DataType::StringType);
-    DataUtils::Write(log_->bytes, value);
-    if (upstream_) upstream_->Modify(className, id, propName, value);
+    RecordModify(log_->bytes, upstream_.get(), DataType::StringType, className, id, propName, value);
 }
 
 void SyncDataProxy::Modify(ClassName className, std::string_view id, std::string_view propName, bool value) {
-    PutModify(log_->bytes, className, id, propName, DataType::BoolType);
-    DataUtils::Write(log_->bytes, value);
-    if (upstream_) upstream_->Modify(className, id, propName, value);
+    RecordModify(log_->bytes, upstream_.get(), DataType::BoolType, className, id, propName, value);
 }
 
 void SyncDataProxy::Modify(ClassName className, std::string_view id, std::string_view propName, uint8_t value) {
-    PutModify(log_->bytes, className, id, propName, DataType::ByteType);
-    DataUtils::Write(log_->bytes, value);
-    if (upstream_) upstream_->Modify(className, id, propName, value);
+    RecordModify(log_->bytes, upstream_.get(), DataType::ByteType, className, id, propName, value);
 }
 
 // ---- SyncDataParser
