@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/KanduUtils.h"
 #include "engine/Object.h"
 #include "lite/Exception.h"
 
@@ -25,9 +26,7 @@ public:
     static std::shared_ptr<Engine::Component> GetOrNewComponent(const GameObjectPtr& go, const Engine::ComponentType& type);
     template <class T>
     static std::shared_ptr<T> GetOrNewComponent(const GameObjectPtr& go) {
-        if (!Engine::IsAlive(go)) return nullptr;
-        if (auto c = go->GetComponent<T>()) return c;
-        return go->AddComponent<T>();
+        return Utils::KanduUtils::GetOrNewComponent<T>(go);
     }
     template <class T>
     static std::shared_ptr<T> Com(const GameObjectPtr& go) { return GetOrNewComponent<T>(go); }

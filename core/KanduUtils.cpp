@@ -1,5 +1,7 @@
 #include "core/KanduUtils.h"
 
+#include "lite/TypeName.h"
+
 namespace Vantor::Kandu::Utils {
 
 KanduUtils::GameObjectPtr KanduUtils::FindGameObject(std::string_view name, bool required) {
@@ -23,20 +25,7 @@ std::string KanduUtils::GetFullName(const TransformPtr& tf) {
     return out;
 }
 
-std::string KanduUtils::TypeFullName(const std::type_info& type) {
-    std::string name = Engine::TypeName(type);
-    std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') {
-            out += '.';
-            ++i;
-        } else {
-            out += name[i];
-        }
-    }
-    return out;
-}
+std::string KanduUtils::TypeFullName(const std::type_info& type) { return Vantor::Sys::TypeFullName(type); }
 
 std::string KanduUtils::TextOf(const Engine::Object& obj) {
     return obj.name() + " (" + TypeFullName(typeid(obj)) + ")";

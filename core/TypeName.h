@@ -1,14 +1,14 @@
 // Type names of host objects in the dotted form that scripts and messages use:
 // "Vantor::Kandu::Core::OnFrameProxy" becomes "Vantor.Kandu.Core.OnFrameProxy".
+// The foundation library makes them; these are its names under the core namespace.
 #pragma once
 
-#include <string>
-#include <typeinfo>
+#include "lite/TypeName.h"
 
 namespace Vantor::Kandu::Core {
 
-std::string TypeFullName(const std::type_info& type);
+using Vantor::Sys::TypeFullName;
 // The last part of the full name ("OnFrameProxy").
-std::string TypeShortName(const std::type_info& type);
+using Vantor::Sys::TypeShortName;
 
 }  // namespace Vantor::Kandu::Core

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/EventSystem.h"
+#include "engine/Input.h"
 #include "engine/Screen.h"
 #include "lite/Exception.h"
 
@@ -70,6 +71,10 @@ Vector2 UIUtils::ScreenPosToUIPos(const CanvasPtr& canvas, Vector2 pos, const Re
 Vector2 UIUtils::ScreenPosToUIPos(const CanvasPtr& canvas, Vector2 pos) {
     if (!canvas) return Vector2();
     return ScreenPosToUIPos(canvas, pos, canvas->rectTransform());
+}
+
+Vector2 UIUtils::GetMouseCanvasPos(const CanvasPtr& canvas) {
+    return ScreenPosToUIPos(canvas, Engine::Input::mousePosition());
 }
 
 namespace {

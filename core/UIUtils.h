@@ -33,6 +33,9 @@ public:
     // (0, 0) when it cannot be converted.
     static Engine::Vector2 ScreenPosToUIPos(const CanvasPtr& canvas, Engine::Vector2 pos, const RectPtr& t);
     static Engine::Vector2 ScreenPosToUIPos(const CanvasPtr& canvas, Engine::Vector2 pos);
+    // The mouse position as a local point of the canvas's own rectangle, through its world
+    // camera; (0, 0) when it cannot be converted.
+    static Engine::Vector2 GetMouseCanvasPos(const CanvasPtr& canvas);
     // A point of `t` in the canvas and back: each element from `t` up to the canvas adds
     // (or takes away) its offset within its parent. The two are each other's inverse.
     static Engine::Vector2 LocalToCanvasPos(const CanvasPtr& canvas, Engine::Vector2 pos, const RectPtr& t);

@@ -22,12 +22,6 @@ std::vector<AsyncLoadOperation*>& PendingList() {
     return list;
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool HasUpper(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -117,6 +111,13 @@ Vector2 ReadPivot(const nlohmann::json& j) {
 
 }  // namespace
 
+std::string AssetBundle::LowerPath(std::string_view path) {
+    std::string out(path);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes) {
     auto bundle = std::make_shared<AssetBundle>();
     bundle->bytes_ = std::move(bytes);
@@ -154,7 +155,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
             auto path = a.find("path");
             if (path == a.end() || !path->is_string() || path->get_ref<const std::string&>().empty())
                 throw BadBundle{"an asset has no path"};
-            e.path = Lower(path->get<std::string>());
+            e.path = AssetBundle::LowerPath(path->get<std::string>());
             const std::string type = a.value("type", std::string());
             if (type == "TextAsset") e.kind = Kind::Text;
             else if (type == "Texture2D") e.kind = Kind::Texture;
@@ -165,7 +166,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
                                                                       : std::string(Stem(path->get<std::string>()));
             if (e.kind == Kind::Sprite && a.contains("texture")) {
                 if (!a["texture"].is_string()) throw BadBundle{"the texture of " + e.path + " is not a path"};
-                e.texturePath = Lower(a["texture"].get<std::string>());
+                e.texturePath = AssetBundle::LowerPath(a["texture"].get<std::string>());
             } else {
                 e.file = a.contains("file") && a["file"].is_string() ? a["file"].get<std::string>() : path->get<std::string>();
                 if (zip_name_locate(bundle->zip_, e.file.c_str(), 0) < 0)
@@ -247,7 +248,7 @@ std::optional<size_t> AssetBundle::Find(std::string_view name) const {
     if (name.empty()) return std::nullopt;
     std::string lowered;
     if (HasUpper(name)) {
-        lowered = Lower(name);
+        lowered = AssetBundle::LowerPath(name);
         name = lowered;
     }
     if (auto it = byPath_.find(name); it != byPath_.end()) return it->second;

@@ -100,6 +100,8 @@ public:
     static constexpr std::string_view StaticTypeName = "AssetBundle";
     std::string_view TypeName() const override { return StaticTypeName; }
     static constexpr std::string_view ManifestEntry = "manifest.json";
+    // An asset path as the bundle keeps it: ASCII letters lower-cased.
+    static std::string LowerPath(std::string_view path);
 
     // A bundle over its bytes; null, with an engine error line, when they are not one.
     static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes);

@@ -13,15 +13,8 @@ namespace Engine {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
+    return s.size() >= suffix.size() && AssetBundle::LowerPath(s.substr(s.size() - suffix.size())) == suffix;
 }
 
 // Entries get one fixed time, so that the same input builds the same bytes.
@@ -37,10 +30,10 @@ std::string_view AssetBundleBuilder::TypeForPath(std::string_view path) {
 
 void AssetBundleBuilder::Add(Item item) {
     if (item.path.empty()) throw std::invalid_argument("asset path is empty");
-    if (Lower(item.path) == AssetBundle::ManifestEntry)
+    if (AssetBundle::LowerPath(item.path) == AssetBundle::ManifestEntry)
         throw std::invalid_argument("asset path " + item.path + " is reserved");
     for (auto& a : assets_)
-        if (Lower(a.path) == Lower(item.path)) throw std::invalid_argument("asset path " + item.path + " is added twice");
+        if (AssetBundle::LowerPath(a.path) == AssetBundle::LowerPath(item.path)) throw std::invalid_argument("asset path " + item.path + " is added twice");
     assets_.push_back(std::move(item));
 }
 
@@ -84,7 +77,7 @@ std::vector<uint8_t> AssetBundleBuilder::Build() const {
         if (a.mipmaps) j["mipmaps"] = true;
         if (!a.texturePath.empty()) {
             bool found = std::any_of(assets_.begin(), assets_.end(), [&](const Item& t) {
-                return t.type == "Texture2D" && Lower(t.path) == Lower(a.texturePath);
+                return t.type == "Texture2D" && AssetBundle::LowerPath(t.path) == AssetBundle::LowerPath(a.texturePath);
             });
             if (!found) throw std::invalid_argument("sprite " + a.path + " names the texture " + a.texturePath + ", which is not added");
             j["texture"] = a.texturePath;

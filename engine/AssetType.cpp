@@ -1,16 +1,9 @@
 #include "engine/AssetType.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-
 namespace Engine {
 
 std::string detail::ShortTypeName(const std::type_info& t) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
-    std::string name = (status == 0 && demangled) ? demangled : t.name();
-    std::free(demangled);
+    std::string name = TypeName(t);
     if (auto lt = name.find('<'); lt != std::string::npos) name.resize(lt);
     if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
     return name;

@@ -19,6 +19,15 @@ public:
     static void LogException(std::exception_ptr ep, std::string_view where);
     // Replaces the output (standard output by default); null restores it.
     static void SetHandler(Handler h);
+    // Runs a frame or life-cycle callback; what escapes it is logged as LogException.
+    template <class F>
+    static void Guarded(F&& f, std::string_view where) {
+        try {
+            f();
+        } catch (...) {
+            LogException(std::current_exception(), where);
+        }
+    }
 };
 
 }  // namespace Engine

@@ -16,15 +16,6 @@ namespace Engine {
 
 namespace {
 std::atomic<int32_t> g_nextId{1};
-
-template <class F>
-void Guarded(F&& f, const char* where) {
-    try {
-        f();
-    } catch (...) {
-        Debug::LogException(std::current_exception(), where);
-    }
-}
 }  // namespace
 
 std::string TypeName(const std::type_info& type) {
@@ -104,14 +95,14 @@ void Behaviour::setEnabled(bool e) {
     bool wasActive = isActiveAndEnabled();
     enabled_ = e;
     bool nowActive = isActiveAndEnabled();
-    if (nowActive && !wasActive) Guarded([&] { OnEnable(); }, "OnEnable");
-    if (!nowActive && wasActive) Guarded([&] { OnDisable(); }, "OnDisable");
+    if (nowActive && !wasActive) Debug::Guarded([&] { OnEnable(); }, "OnEnable");
+    if (!nowActive && wasActive) Debug::Guarded([&] { OnDisable(); }, "OnDisable");
 }
 
 void Behaviour::DestroyNow() {
     if (destroyed_) return;
-    if (isActiveAndEnabled()) Guarded([&] { OnDisable(); }, "OnDisable");
-    if (awoken_) Guarded([&] { OnDestroy(); }, "OnDestroy");
+    if (isActiveAndEnabled()) Debug::Guarded([&] { OnDisable(); }, "OnDisable");
+    if (awoken_) Debug::Guarded([&] { OnDestroy(); }, "OnDestroy");
     for (auto& r : routines_) r->done = true;
     routines_.clear();
     Component::DestroyNow();
@@ -446,13 +437,13 @@ bool GameObject::Attach(const std::shared_ptr<Component>& c) {
     }
     c->gameObject_ = self;
     components_.push_back(c);
-    Guarded([&] { c->OnAttach(); }, "OnAttach");
+    Debug::Guarded([&] { c->OnAttach(); }, "OnAttach");
     if (auto b = std::dynamic_pointer_cast<Behaviour>(c)) {
         Player::Register(b);
         if (activeInHierarchy() && !b->IsDestroyed()) {
             b->awoken_ = true;
-            Guarded([&] { b->Awake(); }, "Awake");
-            if (b->enabled_ && !b->IsDestroyed()) Guarded([&] { b->OnEnable(); }, "OnEnable");
+            Debug::Guarded([&] { b->Awake(); }, "Awake");
+            if (b->enabled_ && !b->IsDestroyed()) Debug::Guarded([&] { b->OnEnable(); }, "OnEnable");
         }
     }
     return true;
@@ -487,10 +478,10 @@ void GameObject::ActivationChanged(bool nowActive) {
         auto b = std::dynamic_pointer_cast<Behaviour>(c);
         if (!b || b->IsDestroyed()) continue;
         if (nowActive) {
-            if (!b->awoken_) { b->awoken_ = true; Guarded([&] { b->Awake(); }, "Awake"); }
-            if (b->enabled_) Guarded([&] { b->OnEnable(); }, "OnEnable");
+            if (!b->awoken_) { b->awoken_ = true; Debug::Guarded([&] { b->Awake(); }, "Awake"); }
+            if (b->enabled_) Debug::Guarded([&] { b->OnEnable(); }, "OnEnable");
         } else {
-            if (b->enabled_) Guarded([&] { b->OnDisable(); }, "OnDisable");
+            if (b->enabled_) Debug::Guarded([&] { b->OnDisable(); }, "OnDisable");
             b->StopAllCoroutines();
         }
     }

@@ -14,15 +14,6 @@ std::vector<std::shared_ptr<GameObject>> g_roots;
 std::vector<std::weak_ptr<Behaviour>> g_behaviours;
 std::vector<std::shared_ptr<Object>> g_destroyQueue;
 std::vector<std::function<void()>> g_endOfFrameHooks;
-
-template <class F>
-void Guarded(F&& f, const char* where) {
-    try {
-        f();
-    } catch (...) {
-        Debug::LogException(std::current_exception(), where);
-    }
-}
 }  // namespace
 
 void Player::Register(const std::shared_ptr<Behaviour>& b) { g_behaviours.push_back(b); }
@@ -65,22 +56,22 @@ void Player::Tick(double dt) {
     while (fixedAccum_ >= Time::fixedDelta_) {
         fixedAccum_ -= Time::fixedDelta_;
         for (auto& b : live)
-            if (b->isActiveAndEnabled()) Guarded([&] { b->FixedUpdate(); }, "FixedUpdate");
+            if (b->isActiveAndEnabled()) Debug::Guarded([&] { b->FixedUpdate(); }, "FixedUpdate");
     }
     for (auto& b : live) {
         if (!b->started_ && b->isActiveAndEnabled()) {
             b->started_ = true;
-            Guarded([&] { b->Start(); }, "Start");
+            Debug::Guarded([&] { b->Start(); }, "Start");
         }
     }
     for (auto& b : live)
-        if (b->started_ && b->isActiveAndEnabled()) Guarded([&] { b->Update(); }, "Update");
+        if (b->started_ && b->isActiveAndEnabled()) Debug::Guarded([&] { b->Update(); }, "Update");
     for (auto& b : live) {
         auto go = b->gameObject();
         if (!b->IsDestroyed() && go && go->activeInHierarchy()) b->StepRoutines();
     }
     for (auto& b : live)
-        if (b->started_ && b->isActiveAndEnabled()) Guarded([&] { b->LateUpdate(); }, "LateUpdate");
+        if (b->started_ && b->isActiveAndEnabled()) Debug::Guarded([&] { b->LateUpdate(); }, "LateUpdate");
 
     inFrame_ = false;
     while (!g_destroyQueue.empty()) {
@@ -88,22 +79,22 @@ void Player::Tick(double dt) {
         g_destroyQueue.clear();
         for (auto& o : queue) Object::DestroyImmediate(o);
     }
-    for (auto& hook : g_endOfFrameHooks) Guarded(hook, "EndOfFrame");
+    for (auto& hook : g_endOfFrameHooks) Debug::Guarded(hook, "EndOfFrame");
 }
 
 void Player::AddEndOfFrameHook(std::function<void()> hook) { g_endOfFrameHooks.push_back(std::move(hook)); }
 
 void Player::Pause(bool paused) {
-    for (auto& b : LiveBehaviours()) Guarded([&] { b->OnApplicationPause(paused); }, "OnApplicationPause");
+    for (auto& b : LiveBehaviours()) Debug::Guarded([&] { b->OnApplicationPause(paused); }, "OnApplicationPause");
 }
 
 void Player::Focus(bool focused) {
-    for (auto& b : LiveBehaviours()) Guarded([&] { b->OnApplicationFocus(focused); }, "OnApplicationFocus");
+    for (auto& b : LiveBehaviours()) Debug::Guarded([&] { b->OnApplicationFocus(focused); }, "OnApplicationFocus");
 }
 
 void Player::Quit() {
     quit_ = true;
-    for (auto& b : LiveBehaviours()) Guarded([&] { b->OnApplicationQuit(); }, "OnApplicationQuit");
+    for (auto& b : LiveBehaviours()) Debug::Guarded([&] { b->OnApplicationQuit(); }, "OnApplicationQuit");
     auto roots = g_roots;
     for (auto& r : roots) Object::DestroyImmediate(r);
 }

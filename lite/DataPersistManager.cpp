@@ -13,6 +13,7 @@
 #include "lite/Exception.h"
 #include "lite/Log.h"
 #include "lite/PersistUtils.h"
+#include "lite/PosixFile.h"
 #include "lite/SystemClock.h"
 #include "lite/TextFilesSource.h"
 
@@ -193,14 +194,7 @@ void DataPersistManager::ReportFailure() noexcept { S().failures.fetch_add(1); }
 
 // ---- tasks
 
-namespace {
-std::string Combine(std::string_view path, std::string_view name) {
-    std::string full(path);
-    if (!full.empty() && full.back() != '/') full += '/';
-    full += name;
-    return full;
-}
-}  // namespace
+using Vantor::Utils::PosixFile::Combine;
 
 TextDataSaveTask::TextDataSaveTask(std::string path, std::string name, std::optional<std::string> text,
                                    std::vector<uint8_t> key)

@@ -221,35 +221,6 @@ int32_t OffsetRecord(Bytes d, int32_t pos, ObjPtr& dest, const RecordType& type)
     return RecordFits(d, pos, used) ? used : -1;
 }
 
-bool IsValidUtf8(const uint8_t* p, size_t n) noexcept {
-    size_t i = 0;
-    while (i < n) {
-        while (i + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        const uint8_t c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
-        else return false;
-        if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return false;
-        for (size_t k = 2; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
-
 void XorBlock(uint8_t* __restrict d, const uint8_t* __restrict e, size_t len) noexcept {
     size_t i = 0;
     for (; i + 32 <= len; i += 32) {
@@ -646,7 +617,6 @@ std::vector<uint8_t> DataUtils::UncompressByLZMA(std::vector<uint8_t> data, Byte
 }
 
 std::string DataUtils::DecodeText(const uint8_t* p, size_t n) {
-    if (IsValidUtf8(p, n)) return std::string(reinterpret_cast<const char*>(p), n);
     return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(p), n));
 }
 

@@ -1,7 +1,6 @@
 #include "lite/IOUtils.h"
 
 #include <fcntl.h>
-#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lite/DataUtils.h"
 #include "lite/Exception.h"
+#include "lite/LZMARequest.h"
 #include "lite/Log.h"
+#include "lite/PosixFile.h"
+#include "lite/TextDecoding.h"
 #include "lite/Utf16.h"
 
 namespace Vantor::Utils {
@@ -25,15 +28,7 @@ namespace {
 
 fs::path ToPath(std::string_view s) { return fs::path(std::string(s)); }
 
-[[noreturn]] void ThrowErrno(int err, std::string_view what, std::string_view path) {
-    std::string msg(what);
-    msg += " '";
-    msg += path;
-    msg += "' : ";
-    msg += std::strerror(err);
-    if (err == ENOENT) throw Vantor::Sys::FileNotFoundException(std::move(msg));
-    throw IOException(std::move(msg));
-}
+using PosixFile::ThrowErrno;
 
 // Runs `f`, turning the standard library's file-system failures into our IOException.
 template <class F>
@@ -96,121 +91,20 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) ThrowErrno(errno, "Cannot create", path);
-    auto put = [&](const uint8_t* p, size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(fd, p, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                int err = errno;
-                ::close(fd);
-                ThrowErrno(err, "Cannot write", path);
-            }
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
-    };
-    put(a, na);
-    put(b, nb);
+    try {
+        PosixFile::WriteFully(fd, a, na, path);
+        PosixFile::WriteFully(fd, b, nb, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     if (::close(fd) != 0) ThrowErrno(errno, "Cannot close", path);
 }
 
 // Text decoding as the platform's reader does it: a UTF-8 mark is always skipped; with
 // `bom`, UTF-32 and UTF-16 marks select those encodings.
 std::string DecodeText(const std::vector<uint8_t>& b, bool bom) {
-    auto starts = [&](std::initializer_list<uint8_t> m) {
-        return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin());
-    };
-    if (starts({0xEF, 0xBB, 0xBF}))
-        return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3));
-    if (bom) {
-        bool u32le = starts({0xFF, 0xFE, 0x00, 0x00}), u32be = starts({0x00, 0x00, 0xFE, 0xFF});
-        if (u32le || u32be) {
-            std::string out;
-            size_t i = 4;
-            for (; i + 4 <= b.size(); i += 4) {
-                char32_t c = u32le ? (b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<char32_t>(b[i + 3]) << 24)
-                                   : (b[i + 3] | b[i + 2] << 8 | b[i + 1] << 16 | static_cast<char32_t>(b[i]) << 24);
-                if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-                Vantor::Text::AppendUtf8(out, c);
-            }
-            if (i < b.size()) Vantor::Text::AppendUtf8(out, 0xFFFD);
-            return out;
-        }
-        bool u16le = starts({0xFF, 0xFE}), u16be = starts({0xFE, 0xFF});
-        if (u16le || u16be) {
-            std::u16string units;
-            size_t i = 2;
-            for (; i + 2 <= b.size(); i += 2)
-                units.push_back(static_cast<char16_t>(u16le ? (b[i] | b[i + 1] << 8) : (b[i + 1] | b[i] << 8)));
-            std::string out = Vantor::Text::FromUtf16(units);
-            if (i < b.size()) Vantor::Text::AppendUtf8(out, 0xFFFD);
-            return out;
-        }
-    }
-    return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-}
-
-// ---- LZMA-alone: 0x5D, 32-bit dictionary size, 64-bit exact size, coded data without end marker.
-
-std::vector<uint8_t> CompressLzma(std::span<const uint8_t> data) {
-    const int32_t len = static_cast<int32_t>(static_cast<uint32_t>(data.size()));
-    const uint32_t dict = static_cast<uint32_t>(std::max<int32_t>(4096, std::min<int32_t>(len / 4, 1 << 24)));
-    lzma_options_lzma opt{};
-    if (lzma_lzma_preset(&opt, LZMA_PRESET_DEFAULT)) throw IOException("LZMA preset error");
-    opt.dict_size = dict;
-    opt.lc = 3;
-    opt.lp = 0;
-    opt.pb = 2;
-    opt.nice_len = 32;
-    opt.mf = LZMA_MF_BT4;
-    opt.mode = LZMA_MODE_NORMAL;
-    opt.ext_flags = 0;
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_raw_encoder(&strm, filters) != LZMA_OK) throw IOException("LZMA encoder error");
-    std::vector<uint8_t> out(13);
-    out[0] = 0x5D;
-    for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(dict >> (8 * i));
-    const uint64_t size = data.size();
-    for (int i = 0; i < 8; ++i) out[5 + i] = static_cast<uint8_t>(size >> (8 * i));
-    strm.next_in = data.data();
-    strm.avail_in = data.size();
-    size_t used = out.size();
-    lzma_ret r;
-    do {
-        if (used == out.size()) out.resize(out.size() + std::max<size_t>(4096, data.size() / 2));
-        strm.next_out = out.data() + used;
-        strm.avail_out = out.size() - used;
-        r = lzma_code(&strm, LZMA_FINISH);
-        used = out.size() - strm.avail_out;
-    } while (r == LZMA_OK);
-    lzma_end(&strm);
-    if (r != LZMA_STREAM_END) throw IOException("LZMA compress error " + std::to_string(static_cast<int>(r)));
-    out.resize(used);
-    return out;
-}
-
-std::vector<uint8_t> UncompressLzma(std::span<const uint8_t> data) {
-    if (data.size() < 13) throw Vantor::Sys::EndOfStreamException("LZMA header is cut short");
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK) throw IOException("LZMA decoder error");
-    std::vector<uint8_t> out;
-    strm.next_in = data.data();
-    strm.avail_in = data.size();
-    size_t used = 0;
-    lzma_ret r;
-    do {
-        if (used == out.size()) out.resize(out.size() + std::max<size_t>(4096, std::min<size_t>(out.size(), 1 << 24)));
-        strm.next_out = out.data() + used;
-        strm.avail_out = out.size() - used;
-        r = lzma_code(&strm, LZMA_FINISH);
-        used = out.size() - strm.avail_out;
-    } while (r == LZMA_OK);
-    lzma_end(&strm);
-    if (r == LZMA_BUF_ERROR) throw Vantor::Sys::EndOfStreamException("LZMA data is cut short");
-    if (r != LZMA_STREAM_END) throw IOException("LZMA data error " + std::to_string(static_cast<int>(r)));
-    out.resize(used);
-    return out;
+    return bom ? Vantor::Text::DecodeText(b) : Vantor::Text::DecodeUtf8Text(b);
 }
 
 bool SamePath(const fs::path& a, const fs::path& b) {
@@ -439,7 +333,12 @@ std::optional<std::vector<uint8_t>> IOUtils::ReadFile(std::string_view filename)
 std::vector<uint8_t> IOUtils::ReadLZMAFile(std::string_view filename) {
     auto data = ReadFile(filename);
     if (!data) throw Vantor::Sys::ArgumentNullException("data is null : " + std::string(filename));
-    return UncompressLzma(*data);
+    try {
+        return DataUtils::UncompressByLZMA(std::move(*data));
+    } catch (const Vantor::Tools::LZMA::DataErrorException&) {
+        // A file that does not hold a whole LZMA stream is a file error for the caller.
+        throw IOException("Cannot uncompress " + std::string(filename), Vantor::Sys::Exception::FromCurrent());
+    }
 }
 
 void IOUtils::WriteTextFile(std::string_view filename, std::optional<std::string_view> text, bool bom) {
@@ -471,7 +370,7 @@ void IOUtils::WriteFile(std::string_view filename, std::span<const uint8_t> data
 }
 
 void IOUtils::WriteLZMAFile(std::string_view filename, std::span<const uint8_t> data) {
-    WriteFile(filename, CompressLzma(data));
+    WriteFile(filename, DataUtils::CompressByLZMA(data));
 }
 
 void IOUtils::SerializeMethod(std::string_view, const std::any&) {

@@ -364,32 +364,24 @@ void LZMAUncompressRequest::Execute(InStream& input, OutStream& output, Callback
 
 // ---- file variants
 
-LZMAFileCompressRequest::LZMAFileCompressRequest(const std::string& inputFile, const std::string& outputFile)
+template <class Request>
+LZMAFileRequest<Request>::LZMAFileRequest(const std::string& inputFile, const std::string& outputFile)
     : input(std::make_shared<FileInStream>(inputFile)), output(std::make_shared<FileOutStream>(outputFile)) {}
 
-void LZMAFileCompressRequest::Start(bool async) {
-    if (async) ExecuteAsync(input, output);
-    else Execute(*input, *output);
+template <class Request>
+void LZMAFileRequest<Request>::Start(bool async) {
+    if (async) this->ExecuteAsync(input, output);
+    else this->Execute(*input, *output);
 }
 
-void LZMAFileCompressRequest::EndWork(bool ok) {
+template <class Request>
+void LZMAFileRequest<Request>::EndWork(bool ok) {
     input->Close();
     if (ok) output->Close();
     else try { output->Close(); } catch (...) {}
 }
 
-LZMAFileUncompressRequest::LZMAFileUncompressRequest(const std::string& inputFile, const std::string& outputFile)
-    : input(std::make_shared<FileInStream>(inputFile)), output(std::make_shared<FileOutStream>(outputFile)) {}
-
-void LZMAFileUncompressRequest::Start(bool async) {
-    if (async) ExecuteAsync(input, output);
-    else Execute(*input, *output);
-}
-
-void LZMAFileUncompressRequest::EndWork(bool ok) {
-    input->Close();
-    if (ok) output->Close();
-    else try { output->Close(); } catch (...) {}
-}
+template class LZMAFileRequest<LZMACompressRequest>;
+template class LZMAFileRequest<LZMAUncompressRequest>;
 
 }  // namespace Vantor::Tools::LZMA

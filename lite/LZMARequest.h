@@ -195,10 +195,12 @@ public:
     void Execute(InStream& input, OutStream& output, Callback onComplete = nullptr) override;
 };
 
-class LZMAFileCompressRequest : public LZMACompressRequest {
+// A request over two files: opens the existing input file and creates (or truncates) the
+// output file at once.
+template <class Request>
+class LZMAFileRequest : public Request {
 public:
-    // Opens the existing input file and creates (or truncates) the output file at once.
-    LZMAFileCompressRequest(const std::string& inputFile, const std::string& outputFile);
+    LZMAFileRequest(const std::string& inputFile, const std::string& outputFile);
     // Runs here or on a worker; both files are closed when the run ends, on every path.
     void Start(bool async);
 
@@ -210,17 +212,17 @@ private:
     std::shared_ptr<FileOutStream> output;
 };
 
-class LZMAFileUncompressRequest : public LZMAUncompressRequest {
+extern template class LZMAFileRequest<LZMACompressRequest>;
+extern template class LZMAFileRequest<LZMAUncompressRequest>;
+
+class LZMAFileCompressRequest : public LZMAFileRequest<LZMACompressRequest> {
 public:
-    LZMAFileUncompressRequest(const std::string& inputFile, const std::string& outputFile);
-    void Start(bool async);
+    using LZMAFileRequest::LZMAFileRequest;
+};
 
-protected:
-    void EndWork(bool ok) override;
-
-private:
-    std::shared_ptr<FileInStream> input;
-    std::shared_ptr<FileOutStream> output;
+class LZMAFileUncompressRequest : public LZMAFileRequest<LZMAUncompressRequest> {
+public:
+    using LZMAFileRequest::LZMAFileRequest;
 };
 
 }  // namespace Vantor::Tools::LZMA

@@ -1,23 +1,16 @@
 #include "lite/MsgData.h"
 
-#include <charconv>
-
 #include "lite/Log.h"
+#include "lite/NumberText.h"
 #include "lite/TypeName.h"
 
 namespace Vantor::Msg {
 
 using Vantor::Sys::Log;
+using Vantor::Text::NumberText;
 
 namespace {
 const std::any kNull;
-
-template <class T>
-std::string NumberText(T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 }  // namespace
 
 MsgData::MsgData(std::string name, std::string_view k1, MsgValue v1, std::optional<std::string_view> k2, MsgValue v2,

@@ -11,62 +11,16 @@
 
 #include "lite/Exception.h"
 #include "lite/Log.h"
+#include "lite/PosixFile.h"
 #include "lite/StringUtils.h"
 #include "lite/Utf16.h"
 
 namespace Vantor::Utils {
 
 using Vantor::Sys::Log;
-
-namespace {
-
-std::string Combine(std::string_view path, std::string_view name) {
-    std::string full(path);
-    if (!full.empty() && full.back() != '/') full += '/';
-    full += name;
-    return full;
-}
-
-[[noreturn]] void ThrowErrno(int err, std::string_view what, const std::string& path) {
-    std::string msg(what);
-    msg += " '";
-    msg += path;
-    msg += "' : ";
-    msg += std::strerror(err);
-    if (err == ENOENT) throw Vantor::Sys::FileNotFoundException(std::move(msg));
-    throw Vantor::Sys::IOException(std::move(msg));
-}
-
-bool IsValidUtf8(std::string_view s) noexcept {
-    size_t i = 0;
-    while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t start = i;
-        char32_t cp = Vantor::Text::DecodeUtf8(s, i);
-        if (cp == 0xFFFD) {
-            // A real U+FFFD is three bytes EF BF BD; anything else that decodes to it was invalid.
-            if (i - start != 3 || static_cast<unsigned char>(s[start]) != 0xEF) return false;
-        }
-    }
-    return true;
-}
-
-void WriteFully(int fd, const uint8_t* p, size_t n, const std::string& path) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno(errno, "Cannot write", path);
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
-}  // namespace
+using PosixFile::Combine;
+using PosixFile::ThrowErrno;
+using PosixFile::WriteFully;
 
 size_t PersistUtils::ScrambleStart(std::string_view name, size_t keyLength) noexcept {
     if (keyLength == 0) return 0;
@@ -113,7 +67,7 @@ std::optional<std::vector<uint8_t>> PersistUtils::WriteData(std::string_view nam
     try {
         std::string_view t = text ? *text : std::string_view();
         std::string fixed;
-        if (!IsValidUtf8(t)) {
+        if (!Vantor::Text::IsValidUtf8(t)) {
             fixed = Vantor::Text::ToValidUtf8(t);  // what the platform's UTF-8 encoder would write
             t = fixed;
         }
@@ -152,7 +106,7 @@ std::optional<std::string> PersistUtils::ReadData(std::span<const uint8_t> bytes
             throw Vantor::Sys::ArgumentException("Data is too short : " + std::to_string(bytes.size()) + " bytes");
         std::string text(reinterpret_cast<const char*>(bytes.data()) + 4, bytes.size() - 4);
         Scramble(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()), name, key);
-        if (!IsValidUtf8(text)) text = Vantor::Text::ToValidUtf8(text);
+        if (!Vantor::Text::IsValidUtf8(text)) text = Vantor::Text::ToValidUtf8(text);
         const int32_t stored = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                                                     static_cast<uint32_t>(bytes[2]) << 16 |
                                                     static_cast<uint32_t>(bytes[3]) << 24);

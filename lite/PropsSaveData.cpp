@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lite/NumberText.h"
 #include "lite/Utf16.h"
 
 namespace Vantor::Persist {
@@ -108,16 +109,7 @@ template <class T>
 std::string FloatText(T v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-template <class T>
-std::string IntText(T v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return Vantor::Text::NumberText(v);
 }
 
 constexpr unsigned __int128 kMaxMantissa = (static_cast<unsigned __int128>(1) << 96) - 1;
@@ -189,9 +181,9 @@ double Decimal::ToDouble() const noexcept {
 // ---- text forms
 
 namespace PropText {
-std::string From(int32_t v) { return IntText(v); }
-std::string From(int64_t v) { return IntText(v); }
-std::string From(uint8_t v) { return IntText(static_cast<unsigned>(v)); }
+std::string From(int32_t v) { return Vantor::Text::NumberText(v); }
+std::string From(int64_t v) { return Vantor::Text::NumberText(v); }
+std::string From(uint8_t v) { return Vantor::Text::NumberText(static_cast<unsigned>(v)); }
 std::string From(float v) { return FloatText(v); }
 std::string From(double v) { return FloatText(v); }
 std::string From(bool v) { return v ? "True" : "False"; }

@@ -6,30 +6,6 @@
 
 namespace Vantor::Text {
 
-bool IsValidUtf8(std::string_view s) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        // ASCII runs eight bytes at a time.
-        while (i + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        if (p[i] < 0x80) { ++i; continue; }
-        size_t j = i;
-        if (DecodeUtf8(s, j) == 0xFFFD) {
-            // U+FFFD itself is valid (EF BF BD); anything else giving it is not.
-            if (!(j == i + 3 && p[i] == 0xEF && p[i + 1] == 0xBF && p[i + 2] == 0xBD)) return false;
-        }
-        i = j;
-    }
-    return true;
-}
-
 namespace {
 
 template <bool BigEndian>
@@ -69,10 +45,14 @@ std::string DecodeText(std::span<const uint8_t> bytes) {
     if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0x00 && p[3] == 0x00) return DecodeUtf32<false>(p + 4, n - 4);
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return DecodeUtf16<false>(p + 2, n - 2);
     if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return DecodeUtf16<true>(p + 2, n - 2);
-    size_t start = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
-    std::string_view s(reinterpret_cast<const char*>(p) + start, n - start);
-    if (IsValidUtf8(s)) return std::string(s);
-    return ToValidUtf8(s);
+    return DecodeUtf8Text(bytes);
+}
+
+std::string DecodeUtf8Text(std::span<const uint8_t> bytes) {
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    const size_t start = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
+    return ToValidUtf8(std::string_view(reinterpret_cast<const char*>(p) + start, n - start));
 }
 
 bool IsWhiteSpace(char32_t cp) noexcept {

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace Vantor::Text {
+#include "lite/Utf16.h"
 
-// True when the text is valid UTF-8 (the form that decoding leaves unchanged).
-bool IsValidUtf8(std::string_view s) noexcept;
+namespace Vantor::Text {
 
 // Decodes bytes: a byte-order mark (EF BB BF, FF FE, FE FF, FF FE 00 00, 00 00 FE FF)
 // is dropped and selects the encoding; without one the bytes are UTF-8. Invalid
@@ -20,6 +19,9 @@ std::string DecodeText(std::span<const uint8_t> bytes);
 inline std::string DecodeText(std::string_view bytes) {
     return DecodeText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
+// UTF-8 bytes whatever marks they start with: only a UTF-8 byte-order mark is dropped;
+// invalid sequences become U+FFFD.
+std::string DecodeUtf8Text(std::span<const uint8_t> bytes);
 
 // White space as the platform's trim sees it (tabs to carriage returns, blanks, the
 // Unicode space separators, U+0085, U+2028, U+2029, U+3000 and the like).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 namespace Vantor::Sys {
@@ -28,6 +29,20 @@ inline std::string TypeFullName(const std::type_info& type) {
     return out;
 }
 
+// The last part of the full name ("Vantor.Kandu.Core.OnFrameProxy" gives "OnFrameProxy");
+// dots inside template arguments do not count.
+inline std::string TypeShortName(std::string_view fullName) {
+    int depth = 0;
+    size_t cut = 0;
+    for (size_t i = 0; i < fullName.size(); ++i) {
+        if (fullName[i] == '<') ++depth;
+        else if (fullName[i] == '>') --depth;
+        else if (depth == 0 && fullName[i] == '.') cut = i + 1;
+    }
+    return std::string(fullName.substr(cut));
+}
+inline std::string TypeShortName(const std::type_info& type) { return TypeShortName(TypeFullName(type)); }
+
 // The name the scripts know a value's type by: the platform's names for the plain kinds.
 inline std::string ValueTypeName(const std::type_info& type) {
     if (type == typeid(int32_t)) return "System.Int32";
@@ -44,5 +59,7 @@ inline std::string ValueTypeName(const std::type_info& type) {
     if (type == typeid(std::string)) return "System.String";
     return TypeFullName(type);
 }
+// Its last part ("Int32", "String", "Vector2").
+inline std::string ValueTypeShortName(const std::type_info& type) { return TypeShortName(ValueTypeName(type)); }
 
 }  // namespace Vantor::Sys

@@ -184,38 +184,45 @@ EndOfCentralDirectoryRecord readEndOfCentralDirectoryRecord(LittleEndianReader& 
 
 }  // namespace ReaderExtensions
 
+namespace {
+
+// The fields a local header and a central directory entry share, in the order both store them.
+template <class Header>
+void readEntryFields(LittleEndianReader& r, Header& h) {
+    h.bitFlag = r.ReadUInt16();
+    h.compressionMethod = r.ReadUInt16();
+    h.lastModificationTime = r.ReadUInt16();
+    h.lastModificationDate = r.ReadUInt16();
+    h.crc32 = r.ReadUInt32();
+    h.compressedSize = r.ReadUInt32();
+    h.uncompressedSize = r.ReadUInt32();
+    h.filenameLength = r.ReadUInt16();
+    h.extraFieldLength = r.ReadUInt16();
+}
+
+template <class Header>
+void readNameAndExtra(LittleEndianReader& r, Header& h) {
+    h.filename = ReaderExtensions::readFixedString(r, h.filenameLength);
+    h.extraField = r.ReadBytes(h.extraFieldLength);
+}
+
+}  // namespace
+
 void LocalHeader::loadFixedPart(LittleEndianReader& r) {
     signature = r.ReadUInt32();
     minVersion = r.ReadUInt16();
-    bitFlag = r.ReadUInt16();
-    compressionMethod = r.ReadUInt16();
-    lastModificationTime = r.ReadUInt16();
-    lastModificationDate = r.ReadUInt16();
-    crc32 = r.ReadUInt32();
-    compressedSize = r.ReadUInt32();
-    uncompressedSize = r.ReadUInt32();
-    filenameLength = r.ReadUInt16();
-    extraFieldLength = r.ReadUInt16();
+    readEntryFields(r, *this);
 }
 
 void LocalHeader::loadVariablePart(LittleEndianReader& r) {
-    filename = ReaderExtensions::readFixedString(r, filenameLength);
-    extraField = r.ReadBytes(extraFieldLength);
+    readNameAndExtra(r, *this);
 }
 
 void CentralDirectoryFileHeader::loadFixedPart(LittleEndianReader& r) {
     signature = r.ReadUInt32();
     versionMadeBy = r.ReadUInt16();
     versionToExtract = r.ReadUInt16();
-    bitFlag = r.ReadUInt16();
-    compressionMethod = r.ReadUInt16();
-    lastModificationTime = r.ReadUInt16();
-    lastModificationDate = r.ReadUInt16();
-    crc32 = r.ReadUInt32();
-    compressedSize = r.ReadUInt32();
-    uncompressedSize = r.ReadUInt32();
-    filenameLength = r.ReadUInt16();
-    extraFieldLength = r.ReadUInt16();
+    readEntryFields(r, *this);
     fileCommentLength = r.ReadUInt16();
     fileDiskNumber = r.ReadUInt16();
     fileInternalAttributes = r.ReadUInt16();
@@ -224,8 +231,7 @@ void CentralDirectoryFileHeader::loadFixedPart(LittleEndianReader& r) {
 }
 
 void CentralDirectoryFileHeader::loadVariablePart(LittleEndianReader& r) {
-    filename = ReaderExtensions::readFixedString(r, filenameLength);
-    extraField = r.ReadBytes(extraFieldLength);
+    readNameAndExtra(r, *this);
     comment = ReaderExtensions::readFixedString(r, fileCommentLength);
 }
 

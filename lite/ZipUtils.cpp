@@ -29,6 +29,29 @@ using Sys::IOException;
 using Sys::Log;
 using Tools::Zip::InvalidDataException;
 
+namespace {
+
+// Hands each block of an open entry's data to `chunk`, then closes the entry. A read error
+// closes it, runs `cleanup` and throws.
+template <class Chunk, class Cleanup>
+void ReadEntryData(zip_file_t* f, const std::string& name, Chunk&& chunk, Cleanup&& cleanup) {
+    uint8_t buf[64 * 1024];
+    for (;;) {
+        zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        if (n < 0) {
+            std::string err = zip_file_strerror(f);
+            zip_fclose(f);
+            cleanup();
+            throw InvalidDataException(fmt::format("Cannot read zip entry {}: {}", name, err));
+        }
+        if (n == 0) break;
+        chunk(buf, n);
+    }
+    zip_fclose(f);
+}
+
+}  // namespace
+
 class ZipArchive {
 public:
     zip_t* za = nullptr;
@@ -79,18 +102,8 @@ public:
         std::vector<uint8_t> out;
         if (zip_stat_index(za, idx, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
             out.reserve(static_cast<size_t>(std::min<zip_uint64_t>(st.size, 1u << 30)));
-        uint8_t buf[64 * 1024];
-        for (;;) {
-            zip_int64_t n = zip_fread(f, buf, sizeof buf);
-            if (n < 0) {
-                std::string err = zip_file_strerror(f);
-                zip_fclose(f);
-                throw InvalidDataException(fmt::format("Cannot read zip entry {}: {}", name, err));
-            }
-            if (n == 0) break;
-            out.insert(out.end(), buf, buf + n);
-        }
-        zip_fclose(f);
+        ReadEntryData(
+            f, name, [&](const uint8_t* data, zip_int64_t n) { out.insert(out.end(), data, data + n); }, [] {});
         return out;
     }
 
@@ -162,6 +175,20 @@ struct Planned {
                       name);
 }
 
+// Calls f with each part of a '/'-separated path, skipping empty and "." parts.
+template <class F>
+void ForEachPart(const std::string& path, F&& f) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        f(part);
+    }
+}
+
 // The entry's path below the target, or an error for a name that would leave it.
 fs::path RelativeEntryPath(const std::string& name) {
     if (name.empty()) throw IOException("Zip entry with an empty name");
@@ -170,16 +197,10 @@ fs::path RelativeEntryPath(const std::string& name) {
     const bool drive = n.size() >= 2 && n[1] == ':' && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z'));
     if (n.front() == '/' || drive) Outside(name);
     fs::path rel;
-    size_t start = 0;
-    while (start <= n.size()) {
-        size_t slash = n.find('/', start);
-        if (slash == std::string::npos) slash = n.size();
-        std::string part = n.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
+    ForEachPart(n, [&](const std::string& part) {
         if (part == "..") Outside(name);
         rel /= part;
-    }
+    });
     return rel;
 }
 
@@ -199,16 +220,10 @@ void CheckLinkTarget(zip_t* za, const Planned& p) {
     int depth = 0;
     std::string parent = p.relative.parent_path().generic_string();
     std::string path = parent.empty() ? target : parent + "/" + target;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
+    ForEachPart(path, [&](const std::string& part) {
         depth += part == ".." ? -1 : 1;
         if (depth < 0) Outside(p.name);
-    }
+    });
 }
 
 // Creates the folders from root down to root/rel, refusing to pass through a link.
@@ -241,28 +256,23 @@ void WriteEntry(zip_t* za, const Planned& p, const fs::path& out) {
     };
     zip_file_t* f = zip_fopen_index(za, p.index, 0);
     if (!f) fail(fmt::format("Cannot open zip entry {}: {}", p.name, zip_strerror(za)));
-    uint8_t buf[64 * 1024];
-    for (;;) {
-        zip_int64_t n = zip_fread(f, buf, sizeof buf);
-        if (n < 0) {
-            std::string err = zip_file_strerror(f);
-            zip_fclose(f);
+    ReadEntryData(
+        f, p.name,
+        [&](const uint8_t* data, zip_int64_t n) {
+            for (zip_int64_t done = 0; done < n;) {
+                ssize_t w = ::write(fd, data + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) {
+                    zip_fclose(f);
+                    fail(fmt::format("Cannot write file {}: {}", out.string(), std::strerror(errno)));
+                }
+                done += w;
+            }
+        },
+        [&] {
             ::close(fd);
             ::unlink(out.c_str());
-            throw InvalidDataException(fmt::format("Cannot read zip entry {}: {}", p.name, err));
-        }
-        if (n == 0) break;
-        for (zip_int64_t done = 0; done < n;) {
-            ssize_t w = ::write(fd, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                zip_fclose(f);
-                fail(fmt::format("Cannot write file {}: {}", out.string(), std::strerror(errno)));
-            }
-            done += w;
-        }
-    }
-    zip_fclose(f);
+        });
     if (p.mtime > 0) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {p.mtime, 0}};
         ::futimens(fd, times);
@@ -325,6 +335,18 @@ zip_t* OpenForReading(zip_source_t* src) {
     }
     zip_error_fini(&err);
     return za;
+}
+
+// Opens the archive over `src` (which it takes over) and extracts every entry.
+void ExtractSource(zip_source_t* src, const std::string& targetPath) {
+    zip_t* za = OpenForReading(src);
+    try {
+        ExtractAll(za, targetPath);
+    } catch (...) {
+        zip_discard(za);
+        throw;
+    }
+    zip_discard(za);
 }
 
 }  // namespace
@@ -431,14 +453,7 @@ void ZipUtils::Unzip(const std::string& filename, const std::string& targetPath)
     zip_source_t* src = zip_source_file_create(filename.c_str(), 0, -1, &err);
     zip_error_fini(&err);
     if (!src) throw IOException("Cannot open zip file " + filename);
-    zip_t* za = OpenForReading(src);
-    try {
-        ExtractAll(za, targetPath);
-    } catch (...) {
-        zip_discard(za);
-        throw;
-    }
-    zip_discard(za);
+    ExtractSource(src, targetPath);
 }
 
 void ZipUtils::Unzip(std::span<const uint8_t> data, const std::string& targetPath) {
@@ -452,14 +467,7 @@ void ZipUtils::Unzip(std::span<const uint8_t> data, const std::string& targetPat
     zip_source_t* src = zip_source_buffer_create(data.data(), data.size(), 0, &err);
     zip_error_fini(&err);
     if (!src) throw IOException("Cannot create zip buffer");
-    zip_t* za = OpenForReading(src);
-    try {
-        ExtractAll(za, targetPath);
-    } catch (...) {
-        zip_discard(za);
-        throw;
-    }
-    zip_discard(za);
+    ExtractSource(src, targetPath);
 }
 
 bool ZipUtils::HasEntry(ZipArchive* zip, std::string_view path) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "lite/Log.h"
+#include "loading/ClientFiles.h"
 #include "persist/ClientUtils.h"
 #include "persist/StreamingUtils.h"
 
@@ -12,16 +13,6 @@ using Res::ResInfo;
 using Utils::ClientUtils;
 using Utils::StreamingUtils;
 using Vantor::Sys::Log;
-
-namespace {
-bool HasFileOfSize(const std::string& path, int64_t size) {
-    std::error_code ec;
-    const std::string full = ClientUtils::ClientDataPath(path);
-    if (!std::filesystem::is_regular_file(full, ec)) return false;
-    auto n = std::filesystem::file_size(full, ec);
-    return !ec && static_cast<int64_t>(n) == size;
-}
-}  // namespace
 
 CopyStreamTask::CopyStreamTask(ResInfo i) : info(std::move(i)), total(static_cast<float>(info->size)) {
     if (!ResInfo::IsSafeName(info->name)) {

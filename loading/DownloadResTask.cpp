@@ -5,6 +5,7 @@
 
 #include "lite/Exception.h"
 #include "lite/Log.h"
+#include "loading/ClientFiles.h"
 #include "net/WebUtils.h"
 #include "persist/ClientUtils.h"
 #include "persist/StreamingUtils.h"
@@ -19,15 +20,6 @@ using Vantor::Sys::Log;
 
 namespace {
 constexpr float kMegabyte = 1048576.0f;
-
-// Whether the data folder holds the file at `path` with exactly `size` bytes.
-bool HasFileOfSize(const std::string& path, int64_t size) {
-    std::error_code ec;
-    const std::string full = ClientUtils::ClientDataPath(path);
-    if (!std::filesystem::is_regular_file(full, ec)) return false;
-    auto n = std::filesystem::file_size(full, ec);
-    return !ec && static_cast<int64_t>(n) == size;
-}
 
 // Writes a cached copy under a temporary name and renames it over the old one. Not
 // flushed to the device: every cached copy is checked against its record before use,

@@ -1,22 +1,14 @@
 #include "loading/LoadingTasks.h"
 
-#include <charconv>
-
 #include "core/ObjectBus.h"
 #include "lite/Exception.h"
 #include "lite/Log.h"
+#include "lite/NumberText.h"
 
 namespace Vantor::Kandu::Loading {
 
 using Vantor::Sys::Log;
-
-namespace {
-std::string FloatText(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-}  // namespace
+using Vantor::Text::NumberText;
 
 std::unordered_map<const LoadingTasks*, std::shared_ptr<LoadingTasks>>& LoadingTasks::ActiveTasks() {
     static auto* m = new std::unordered_map<const LoadingTasks*, std::shared_ptr<LoadingTasks>>();
@@ -117,7 +109,7 @@ void LoadingTasks::ReportProcess() {
             case STATE_END: onProcess(1.0f); break;
             case STATE_LOADING: {
                 const float p = Process(), t = Total();
-                if (Log::DebugEnabled()) Log::Debug("Loading progress : " + FloatText(p) + " / " + FloatText(t));
+                if (Log::DebugEnabled()) Log::Debug("Loading progress : " + NumberText(p) + " / " + NumberText(t));
                 onProcess(p / t);
                 break;
             }

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <span>
 
@@ -13,6 +12,7 @@
 #include "engine/Time.h"
 #include "lite/Exception.h"
 #include "lite/Log.h"
+#include "lite/NumberText.h"
 #include "net/KeyUtils.h"
 #include "net/WebUtils.h"
 
@@ -23,16 +23,6 @@ using Vantor::Kandu::Utils::JsonUtils;
 using Vantor::Kandu::Utils::KeyUtils;
 using Vantor::Kandu::Utils::WebUtils;
 using Vantor::Sys::Log;
-
-namespace {
-
-std::string FloatText(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-}  // namespace
 
 GameServer::GameServer(std::string address, std::string serverKey, std::string ucid, int32_t runs,
                        std::optional<KeyTable> keys)
@@ -107,14 +97,14 @@ void GameServer::Request(std::string_view act, std::optional<std::string_view> d
     form->AddField("t", tText);
     form->AddField("c", ucid_);
     form->AddField("r", std::to_string(runs_));
-    form->AddField("p", FloatText(realtime));
+    form->AddField("p", Vantor::Text::NumberText(realtime));
     form->AddField("u", user);
     form->AddField("s", sign);
     if (formHandler) formHandler(*form);
 
     if (Log::DebugEnabled()) {
         Log::Debug(fmt::format("[HttpReqeust] {0}, act={1}, data={2}, ucid={3}, runs={4}, realtime={5}", address_, act,
-                               plainData, ucid_, runs_, FloatText(realtime)));
+                               plainData, ucid_, runs_, Vantor::Text::NumberText(realtime)));
     }
 
     WebUtils::GetText(

@@ -1,17 +1,10 @@
 #include "net/JsonUtils.h"
 
-#include <charconv>
+#include "lite/NumberText.h"
 
 namespace Vantor::Kandu::Utils {
 
-namespace {
-template <class T>
-std::string NumberText(T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-}  // namespace
+using Vantor::Text::NumberText;
 
 std::string JsonValue::ToString() const {
     return std::visit(

@@ -8,6 +8,7 @@
 #include "lite/Utf16.h"
 #include "net/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
+#include "persist/UrlLoad.h"
 
 namespace fs = std::filesystem;
 
@@ -49,23 +50,6 @@ bool Write(const std::string& path, std::span<const uint8_t> data, const char* e
     if (Net::LocalFiles::WriteFileAtomic(path, data, error)) return true;
     Log::Error(errorText + path + " (" + error + ")");
     return false;
-}
-
-template <class Cb, class Convert>
-void LoadAsync(std::string_view filename, Cb callback, ClientUtils::ProgressHandler handler, const char* errorText,
-               Convert convert) {
-    VantorEngine::StartCoroutine(std::make_shared<WebRequestWrapper>(
-        Net::LocalFiles::DataURL(filename), nullptr,
-        [name = std::string(filename), callback = std::move(callback), errorText, convert](const std::shared_ptr<WebRequest>& req) {
-            if (!callback) return;
-            try {
-                if (req) callback(convert(*req));
-                else callback(std::nullopt);
-            } catch (...) {
-                Log::ErrorCurrent(errorText + name);
-            }
-        },
-        std::move(handler)));
 }
 
 }  // namespace
@@ -169,13 +153,15 @@ void ClientUtils::SetString(std::string_view module, std::string_view key, std::
 }
 
 void ClientUtils::LoadText(std::string_view filename, TextCallback callback, ProgressHandler handler) {
-    LoadAsync(filename, std::move(callback), std::move(handler), "GetText Callback Error : ",
-              [](WebRequest& r) { return std::optional<std::string>(r.text()); });
+    UrlLoad::LoadAsync(Net::LocalFiles::DataURL(filename), filename, std::move(callback), std::move(handler),
+                       "GetText Callback Error : ",
+                       [](WebRequest& r) { return std::optional<std::string>(r.text()); });
 }
 
 void ClientUtils::LoadBytes(std::string_view filename, BytesCallback callback, ProgressHandler handler) {
-    LoadAsync(filename, std::move(callback), std::move(handler), "GetBytes Callback Error : ",
-              [](WebRequest& r) { return std::optional<std::vector<uint8_t>>(r.TakeData()); });
+    UrlLoad::LoadAsync(Net::LocalFiles::DataURL(filename), filename, std::move(callback), std::move(handler),
+                       "GetBytes Callback Error : ",
+                       [](WebRequest& r) { return std::optional<std::vector<uint8_t>>(r.TakeData()); });
 }
 
 void ClientUtils::ResetForTests() { DataObjs().clear(); }

@@ -4,6 +4,7 @@
 #include "lite/Log.h"
 #include "net/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
+#include "persist/UrlLoad.h"
 
 namespace Vantor::Kandu::Utils {
 
@@ -13,23 +14,6 @@ using Vantor::Kandu::Core::VantorEngine;
 using Vantor::Sys::Log;
 
 namespace {
-
-template <class Cb, class Convert>
-void LoadAsync(std::string_view filename, Cb callback, StreamingUtils::ProgressHandler handler, const char* errorText,
-               Convert convert) {
-    VantorEngine::StartCoroutine(std::make_shared<WebRequestWrapper>(
-        StreamingUtils::StreamingURL(filename), nullptr,
-        [name = std::string(filename), callback = std::move(callback), errorText, convert](const std::shared_ptr<WebRequest>& req) {
-            if (!callback) return;
-            try {
-                if (req) callback(convert(*req));
-                else callback(std::nullopt);
-            } catch (...) {
-                Log::ErrorCurrent(errorText + name);
-            }
-        },
-        std::move(handler)));
-}
 
 template <class T, class Convert>
 std::optional<T> LoadBlocking(std::string_view filename, const char* errorText, Convert convert) {
@@ -53,13 +37,15 @@ std::string StreamingUtils::StreamingPath(std::string_view filename) { return Ne
 std::string StreamingUtils::StreamingURL(std::string_view filename) { return Net::LocalFiles::StreamingURL(filename); }
 
 void StreamingUtils::LoadText(std::string_view filename, TextCallback callback, ProgressHandler handler) {
-    LoadAsync(filename, std::move(callback), std::move(handler), "StreamingUtils.LoadText() Callback Error : ",
-              [](WebRequest& r) { return std::optional<std::string>(r.text()); });
+    UrlLoad::LoadAsync(StreamingURL(filename), filename, std::move(callback), std::move(handler),
+                       "StreamingUtils.LoadText() Callback Error : ",
+                       [](WebRequest& r) { return std::optional<std::string>(r.text()); });
 }
 
 void StreamingUtils::LoadBytes(std::string_view filename, BytesCallback callback, ProgressHandler handler) {
-    LoadAsync(filename, std::move(callback), std::move(handler), "StreamingUtils.LoadBytes() Callback Error : ",
-              [](WebRequest& r) { return std::optional<std::vector<uint8_t>>(r.TakeData()); });
+    UrlLoad::LoadAsync(StreamingURL(filename), filename, std::move(callback), std::move(handler),
+                       "StreamingUtils.LoadBytes() Callback Error : ",
+                       [](WebRequest& r) { return std::optional<std::vector<uint8_t>>(r.TakeData()); });
 }
 
 std::optional<std::vector<uint8_t>> StreamingUtils::GetBytes(std::string_view filename) {

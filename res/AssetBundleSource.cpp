@@ -8,16 +8,7 @@ namespace Vantor::Kandu::Res::Source {
 using Vantor::Kandu::Core::VantorEngine;
 using Vantor::Sys::Log;
 
-std::string AssetBundleSource::ResName(std::string_view path) {
-    size_t start = path.rfind('/');
-    start = start == std::string_view::npos ? 0 : start + 1;
-    size_t end = path.rfind('.');
-    if (end == std::string_view::npos || end < start) end = path.size();
-    std::string n(path.substr(start, end - start));
-    for (auto& c : n)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return n;
-}
+std::string AssetBundleSource::ResName(std::string_view path) { return ResManager::BaseName(path); }
 
 void AssetBundleSource::AddAssetBundle(const std::string& key, std::shared_ptr<Engine::AssetBundle> bundle) {
     if (!Engine::IsAlive(bundle)) {

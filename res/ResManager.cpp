@@ -1,6 +1,8 @@
 #include "res/ResManager.h"
 
 #include "lite/Log.h"
+#include "lite/Utf16.h"
+#include "lite/ZipReader.h"
 
 namespace Vantor::Kandu::Res {
 
@@ -13,19 +15,27 @@ void ResManager::SetSource(std::shared_ptr<IAssetSource> value) {
     source = std::move(value);
 }
 
-std::string ResManager::NormalizeName(std::string_view name) {
-    // With a ".", only the file name without extension is kept: cut first, then lower.
-    if (name.find('.') != std::string_view::npos) {
-        size_t start = name.rfind('/');
-        start = start == std::string_view::npos ? 0 : start + 1;
-        size_t end = name.rfind('.');
-        if (end < start) end = name.size();
-        name = name.substr(start, end - start);
-    }
-    std::string n(name);
+namespace {
+std::string Lower(std::string_view s) {
+    std::string n(s);
     for (auto& c : n)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return n;
+}
+}  // namespace
+
+std::string ResManager::BaseName(std::string_view path) {
+    // Cut first, then lower.
+    size_t start = path.rfind('/');
+    start = start == std::string_view::npos ? 0 : start + 1;
+    size_t end = path.rfind('.');
+    if (end == std::string_view::npos || end < start) end = path.size();
+    return Lower(path.substr(start, end - start));
+}
+
+std::string ResManager::NormalizeName(std::string_view name) {
+    // Only a name with a "." is cut to its file name without extension.
+    return name.find('.') != std::string_view::npos ? BaseName(name) : Lower(name);
 }
 
 std::shared_ptr<Engine::Object> ResManager::Load(std::string_view name, const Engine::AssetType& type) {
@@ -40,9 +50,13 @@ std::optional<std::string> ResManager::LoadText(std::string_view name) {
 }
 
 std::optional<std::string> ResManager::LoadZipText(std::string_view name, std::string_view filename) {
-    Log::Error("ResManager.LoadZipText is not available in this build (no zip reader yet); cannot read " +
-               std::string(filename) + " of " + std::string(name));
-    return std::nullopt;
+    auto ta = Load<Engine::TextAsset>(name);
+    if (!ta) return std::nullopt;
+    // The archive's errors reach the caller; the reader closes when it goes out of scope.
+    Vantor::Tools::Zip::ZipReader zip(ta->bytes(), std::string(name));
+    if (!zip.hasFile(filename)) return std::nullopt;
+    const auto bytes = zip.decompressFile(filename);
+    return Vantor::Text::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 namespace {

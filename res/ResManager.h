@@ -42,8 +42,9 @@ public:
     }
     // The text of the text asset of that name, or none.
     std::optional<std::string> LoadText(std::string_view name);
-    // The text of one entry of a zip archive stored as a text asset, or none.
-    // Not available yet in this build: logs an error and gives none.
+    // The text of one entry (found without regard to letter case) of a zip archive
+    // stored as a text asset, or none when there is no such asset or entry. The entry's
+    // bytes are read as UTF-8; an archive that does not read raises its error.
     std::optional<std::string> LoadZipText(std::string_view name, std::string_view filename);
     // A texture made from the texture, sprite or encoded-image asset of that name, or
     // null; kept in a weak cache shared by all managers.
@@ -51,6 +52,9 @@ public:
 
     // Lower-cased; a name with a "." becomes its file name without directory and extension.
     static std::string NormalizeName(std::string_view name);
+    // The file name without directory and extension, lower-cased: the name under which a
+    // bundle source indexes an asset path.
+    static std::string BaseName(std::string_view path);
 
     // Live entries of the texture cache; dead ones are dropped.
     static size_t PoolCount();

@@ -111,12 +111,112 @@ ScriptValue IListWrapper::GetEnumerator() {
     return std::monostate{};
 }
 
+// ---- data handler
+
+namespace {
+std::vector<std::string> TextParams() { return std::vector<std::string>(4, "System.String"); }
+ScriptValue ClassValue(Vantor::Data::ClassName c) {
+    if (!c) return std::monostate{};
+    return std::string(*c);
+}
+}  // namespace
+
+IDataHandlertWrapper::IDataHandlertWrapper(RuntimeRef domain, ScriptRef obj)
+    : WrapperBase(std::move(domain), std::move(obj)), funParams(TextParams()) {}
+
+std::shared_ptr<IDataHandlertWrapper> IDataHandlertWrapper::OfObject(RuntimeRef domain, const ScriptValue& any) {
+    if (auto* o = std::get_if<ScriptRef>(&any); o && *o) return std::make_shared<IDataHandlertWrapper>(std::move(domain), *o);
+    if (auto* h = std::get_if<HostValue>(&any); h && h->type && *h->type == typeid(Vantor::Data::IDataHandler))
+        return std::make_shared<IDataHandlertWrapper>(std::static_pointer_cast<Vantor::Data::IDataHandler>(h->ptr));
+    return std::make_shared<IDataHandlertWrapper>();
+}
+
+void IDataHandlertWrapper::Create(ClassName className, std::string_view id) {
+    if (obj) return obj->Create(className, id);
+    if (instance) Forward("Create", {ClassValue(className), std::string(id)});
+}
+
+void IDataHandlertWrapper::Remove(ClassName className, std::string_view id) {
+    if (obj) return obj->Remove(className, id);
+    if (instance) Forward("Remove", {ClassValue(className), std::string(id)});
+}
+
+#define VANTOR_MODIFY(T, I, V)                                                                           \
+    void IDataHandlertWrapper::Modify(ClassName c, std::string_view i, std::string_view p, T value) {    \
+        if (obj) return obj->Modify(c, i, p, value);                                                      \
+        ModifyScript(c, i, p, I, ScriptValue(V));                                                         \
+    }
+VANTOR_MODIFY(int32_t, 0, value)
+VANTOR_MODIFY(int64_t, 1, value)
+VANTOR_MODIFY(float, 2, value)
+VANTOR_MODIFY(double, 3, value)
+VANTOR_MODIFY(std::string_view, 4, std::string(value))
+VANTOR_MODIFY(bool, 5, value)
+VANTOR_MODIFY(uint8_t, 6, value)
+#undef VANTOR_MODIFY
+
+void IDataHandlertWrapper::ModifyScript(ClassName c, std::string_view i, std::string_view p, int type,
+                                        ScriptValue value) {
+    if (!instance || !appdomain || funParams.size() < 4) return;
+    funParams[3] = kModifyTypes[type];
+    auto m = appdomain->FindMethodByTypes(*instance, "Modify", funParams);
+    if (!m) return;
+    const ScriptValue args[4] = {ClassValue(c), std::string(i), std::string(p), std::move(value)};
+    appdomain->Invoke(m, *instance, args);
+}
+
+// ---- sync-log parser
+
+SyncDataParserWrapper::SyncDataParserWrapper(RuntimeRef domain, ScriptRef o) : WrapperBase(std::move(domain), std::move(o)) {
+    if (!instance || !appdomain) return;
+    for (auto& d : appdomain->ListMethods(*instance)) {
+        if (d.name != "Modify" || d.paramTypes.size() <= 3) continue;
+        const std::string& t = d.paramTypes[3];
+        const size_t dot = t.rfind('.');
+        methods["Modify_" + (dot == std::string::npos ? t : t.substr(dot + 1))] = d.method;
+    }
+}
+
+void SyncDataParserWrapper::Create(ClassName className, std::string_view id) {
+    Forward("Create", {ClassValue(className), std::string(id)});
+}
+
+void SyncDataParserWrapper::Remove(ClassName className, std::string_view id) {
+    Forward("Remove", {ClassValue(className), std::string(id)});
+}
+
+#define VANTOR_PARSE(T, N, V)                                                                            \
+    void SyncDataParserWrapper::Modify(ClassName c, std::string_view i, std::string_view p, T value) {   \
+        Call("Modify_" N, c, i, p, ScriptValue(V));                                                       \
+    }
+VANTOR_PARSE(int32_t, "Int32", value)
+VANTOR_PARSE(int64_t, "Int64", value)
+VANTOR_PARSE(float, "Single", value)
+VANTOR_PARSE(double, "Double", value)
+VANTOR_PARSE(std::string_view, "String", std::string(value))
+VANTOR_PARSE(bool, "Boolean", value)
+VANTOR_PARSE(uint8_t, "Byte", value)
+#undef VANTOR_PARSE
+
+void SyncDataParserWrapper::Call(const std::string& key, ClassName c, std::string_view i, std::string_view p,
+                                 ScriptValue v) {
+    auto it = methods.find(key);
+    if (it == methods.end())
+        throw Vantor::Sys::KeyNotFoundException("The given key '" + key + "' was not present in the dictionary.");
+    if (!instance || !appdomain) throw NullReferenceException("The wrapper has no script object");
+    const ScriptValue args[4] = {ClassValue(c), std::string(i), std::string(p), std::move(v)};
+    appdomain->Invoke(it->second, *instance, args);
+}
+
+// ---- registration
+
 namespace {
 std::mutex g_lock;
 std::vector<AdaptorInfo>& List() {
     static std::vector<AdaptorInfo> l;
     return l;
 }
+bool g_hostRegistered = false;
 
 template <class I, class W>
 AdaptorInfo Make(const char* host, const char* wrapper) {
@@ -125,27 +225,59 @@ AdaptorInfo Make(const char* host, const char* wrapper) {
                            return std::shared_ptr<void>(w);
                        }};
 }
+
+void AddLocked(AdaptorInfo a) {
+    auto& l = List();
+    for (const AdaptorInfo& e : l)
+        if (*e.cppType == *a.cppType) return;
+    l.push_back(std::move(a));
+}
 }  // namespace
 
 void RegisterHostAdaptors() {
     std::lock_guard<std::mutex> g(g_lock);
+    if (g_hostRegistered) return;
+    g_hostRegistered = true;
+    AdaptorInfo host[] = {
+        Make<Engine::IEnumerator, IEnumeratorWrapper>("System.Collections.IEnumerator",
+                                                      "Vantor.Kandu.IL.Adaptor.IEnumeratorWrapper"),
+        Make<Core::IOnFrame, IOnFrameWrapper>("Vantor.Kandu.Core.IOnFrame", "Vantor.Kandu.IL.Adaptor.IOnFrameWrapper"),
+        Make<Persist::ISaveObj, ISaveObjWrapper>("Vantor.Kandu.Persist.ISaveObj", "Vantor.Kandu.IL.Adaptor.ISaveObjWrapper"),
+        Make<Entity::IGameCom, IGameComWrapper>("Vantor.Kandu.Entity.IGameCom", "Vantor.Kandu.IL.Adaptor.IGameComWrapper"),
+        Make<Vantor::Sys::ILogAppender, ILogAppenderWrapper>("Vantor.Sys.ILogAppender",
+                                                             "Vantor.Kandu.IL.Adaptor.ILogAppenderWrapper"),
+        Make<SceneUI::ISceneUI, ISceneUIWrapper>("Vantor.Kandu.SceneUI.ISceneUI", "Vantor.Kandu.IL.Adaptor.ISceneUIWrapper"),
+        Make<SceneUI::ISceneOperation, ISceneOperationWrapper>("Vantor.Kandu.SceneUI.ISceneOperation",
+                                                               "Vantor.Kandu.IL.Adaptor.ISceneOperationWrapper"),
+        Make<UI::IDialog, IDialogWrapper>("Vantor.Kandu.UI.IDialog", "Vantor.Kandu.IL.Adaptor.IDialogWrapper"),
+        Make<Loading::ILoadingTask, Loading::ILoadingTaskWrapper>("Vantor.Kandu.Loading.ILoadingTask",
+                                                                  "Vantor.Kandu.Loading.ILoadingTaskWrapper"),
+        Make<Core::IAsyncAction, IAsyncActionWrapper>("Vantor.Kandu.Core.IAsyncAction",
+                                                      "Vantor.Kandu.IL.Adaptor.IAsyncActionWrapper"),
+    };
+    // Ahead of any added earlier, in the host's order.
     auto& l = List();
-    if (!l.empty()) return;
-    l.push_back(Make<Engine::IEnumerator, IEnumeratorWrapper>("System.Collections.IEnumerator",
-                                                              "Vantor.Kandu.IL.Adaptor.IEnumeratorWrapper"));
-    l.push_back(Make<Core::IOnFrame, IOnFrameWrapper>("Vantor.Kandu.Core.IOnFrame", "Vantor.Kandu.IL.Adaptor.IOnFrameWrapper"));
-    l.push_back(Make<Persist::ISaveObj, ISaveObjWrapper>("Vantor.Kandu.Persist.ISaveObj", "Vantor.Kandu.IL.Adaptor.ISaveObjWrapper"));
-    l.push_back(Make<Entity::IGameCom, IGameComWrapper>("Vantor.Kandu.Entity.IGameCom", "Vantor.Kandu.IL.Adaptor.IGameComWrapper"));
-    l.push_back(Make<Vantor::Sys::ILogAppender, ILogAppenderWrapper>("Vantor.Sys.ILogAppender",
-                                                                     "Vantor.Kandu.IL.Adaptor.ILogAppenderWrapper"));
-    l.push_back(Make<SceneUI::ISceneUI, ISceneUIWrapper>("Vantor.Kandu.SceneUI.ISceneUI", "Vantor.Kandu.IL.Adaptor.ISceneUIWrapper"));
-    l.push_back(Make<SceneUI::ISceneOperation, ISceneOperationWrapper>("Vantor.Kandu.SceneUI.ISceneOperation",
-                                                                       "Vantor.Kandu.IL.Adaptor.ISceneOperationWrapper"));
-    l.push_back(Make<UI::IDialog, IDialogWrapper>("Vantor.Kandu.UI.IDialog", "Vantor.Kandu.IL.Adaptor.IDialogWrapper"));
-    l.push_back(Make<Loading::ILoadingTask, Loading::ILoadingTaskWrapper>("Vantor.Kandu.Loading.ILoadingTask",
-                                                                          "Vantor.Kandu.Loading.ILoadingTaskWrapper"));
-    l.push_back(Make<Core::IAsyncAction, IAsyncActionWrapper>("Vantor.Kandu.Core.IAsyncAction",
-                                                              "Vantor.Kandu.IL.Adaptor.IAsyncActionWrapper"));
+    std::vector<AdaptorInfo> extra = std::move(l);
+    l.clear();
+    for (auto& a : host) AddLocked(std::move(a));
+    for (auto& a : extra) AddLocked(std::move(a));
+}
+
+AdaptorInfo IDataHandlerAdaptor() {
+    return Make<Vantor::Data::IDataHandler, IDataHandlertWrapper>("Vantor.Data.IDataHandler",
+                                                                  "Vantor.Kandu.IL.Adaptor.IDataHandlertWrapper");
+}
+AdaptorInfo IListAdaptor() {
+    return Make<IList, IListWrapper>("System.Collections.IList", "Vantor.Kandu.IL.Adaptor.IListWrapper");
+}
+AdaptorInfo SyncDataParserAdaptor() {
+    return Make<Vantor::Data::Sync::SyncDataParser, SyncDataParserWrapper>(
+        "Vantor.Data.Sync.SyncDataParser", "Vantor.Kandu.IL.Adaptor.SyncDataParserWrapper");
+}
+
+void RegisterAdaptor(AdaptorInfo adaptor) {
+    std::lock_guard<std::mutex> g(g_lock);
+    AddLocked(std::move(adaptor));
 }
 
 const std::vector<AdaptorInfo>& Registered() { return List(); }

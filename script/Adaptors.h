@@ -30,6 +30,7 @@
 #include "core/ScriptObject.h"
 #include "engine/Routine.h"
 #include "lite/Log.h"
+#include "lite/SyncData.h"
 #include "script/IScriptRuntime.h"
 
 namespace Vantor::Kandu::IL::Adaptor {
@@ -206,102 +207,70 @@ namespace Vantor::Kandu::IL::Adaptor {
 inline const char* const kModifyTypes[7] = {"System.Int32", "System.Int64", "System.Single", "System.Double",
                                             "System.String", "System.Boolean", "System.Byte"};
 
-// Forwards to a host handler, or to a script object's Create/Remove/Modify. The host
-// IDataHandler interface is a template parameter until the foundation library declares
-// it (its members: Create, Remove and the seven Modify overloads).
-template <class Handler>
-class IDataHandlertWrapper : public WrapperBase, public Handler {
+// Forwards to a host handler, or to a script object's Create/Remove/Modify. A null
+// class name reaches the script as null.
+class IDataHandlertWrapper : public WrapperBase, public Vantor::Data::IDataHandler {
 public:
-    IDataHandlertWrapper(RuntimeRef domain, ScriptRef obj) : WrapperBase(std::move(domain), std::move(obj)) {
-        funParams.assign(4, "System.String");
-    }
-    // A script object becomes the target (with `domain`); a host Handler is forwarded to.
-    IDataHandlertWrapper(RuntimeRef domain, const std::shared_ptr<void>& any, const std::type_info& type) {
-        if (type == typeid(IScriptObject)) {
-            instance = std::static_pointer_cast<IScriptObject>(any);
-            appdomain = std::move(domain);
-            funParams.assign(4, "System.String");
-        } else if (type == typeid(Handler)) {
-            obj = std::static_pointer_cast<Handler>(any);
-        }
-    }
-    void Create(const std::string& className, const std::string& id) override {
-        if (obj) return obj->Create(className, id);
-        if (instance) Forward("Create", {className, id});
-    }
-    void Remove(const std::string& className, const std::string& id) override {
-        if (obj) return obj->Remove(className, id);
-        if (instance) Forward("Remove", {className, id});
-    }
-#define VANTOR_MODIFY(T, I)                                                                                    \
-    void Modify(const std::string& c, const std::string& i, const std::string& p, T value) override {          \
-        if (obj) return obj->Modify(c, i, p, value);                                                           \
-        ModifyScript(c, i, p, I, ScriptValue(value));                                                          \
-    }
-    VANTOR_MODIFY(int32_t, 0)
-    VANTOR_MODIFY(int64_t, 1)
-    VANTOR_MODIFY(float, 2)
-    VANTOR_MODIFY(double, 3)
-    VANTOR_MODIFY(const std::string&, 4)
-    VANTOR_MODIFY(bool, 5)
-    VANTOR_MODIFY(uint8_t, 6)
-#undef VANTOR_MODIFY
+    using ClassName = Vantor::Data::ClassName;
 
-    std::shared_ptr<Handler> obj;
+    // The adaptor's form: forwards to the script object.
+    IDataHandlertWrapper(RuntimeRef domain, ScriptRef obj);
+    // The one-object form: a script object (living in `domain`) becomes the target, a host
+    // handler (a HostValue made with Host<Vantor::Data::IDataHandler>) is forwarded to;
+    // anything else leaves the wrapper without a target, so every member does nothing.
+    static std::shared_ptr<IDataHandlertWrapper> OfObject(RuntimeRef domain, const ScriptValue& any);
+    // Forwards every member to a host handler.
+    explicit IDataHandlertWrapper(std::shared_ptr<Vantor::Data::IDataHandler> handler) : obj(std::move(handler)) {}
+    // No target: every member does nothing.
+    IDataHandlertWrapper() = default;
+
+    using Vantor::Data::IDataHandler::Modify;
+    void Create(ClassName className, std::string_view id) override;
+    void Remove(ClassName className, std::string_view id) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, int32_t value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, int64_t value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, float value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, double value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, std::string_view value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, bool value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, uint8_t value) override;
+
+    std::shared_ptr<Vantor::Data::IDataHandler> obj;
+    // The parameter types "Modify" is looked up by; entry 3 is rewritten by each call.
     std::vector<std::string> funParams;
 
 private:
-    void ModifyScript(const std::string& c, const std::string& i, const std::string& p, int type, ScriptValue value) {
-        if (!instance || funParams.size() < 4) return;
-        funParams[3] = kModifyTypes[type];
-        auto m = appdomain->FindMethodByTypes(*instance, "Modify", funParams);
-        if (!m) return;
-        ScriptValue args[4] = {c, i, p, std::move(value)};
-        appdomain->Invoke(m, *instance, args);
-    }
+    // Invokes the script's Modify whose fourth parameter is kModifyTypes[type], if any.
+    void ModifyScript(ClassName c, std::string_view i, std::string_view p, int type, ScriptValue value);
 };
 
 // A script subclass of the sync-log parser: Modify overloads dispatch through a table
 // built once from the script class's methods ("Modify_" + the fourth parameter's type
 // name); a missing entry is a KeyNotFoundException.
-template <class Parser>
-class SyncDataParserWrapper : public Parser, public WrapperBase {
+class SyncDataParserWrapper : public Vantor::Data::Sync::SyncDataParser, public WrapperBase {
 public:
-    SyncDataParserWrapper(RuntimeRef domain, ScriptRef o) : WrapperBase(std::move(domain), std::move(o)) {
-        if (!instance) return;
-        for (auto& d : appdomain->ListMethods(*instance)) {
-            if (d.name != "Modify" || d.paramTypes.size() <= 3) continue;
-            const std::string& t = d.paramTypes[3];
-            size_t dot = t.rfind('.');
-            methods["Modify_" + (dot == std::string::npos ? t : t.substr(dot + 1))] = d.method;
-        }
-    }
+    using ClassName = Vantor::Data::ClassName;
+
+    SyncDataParserWrapper() = default;
+    SyncDataParserWrapper(RuntimeRef domain, ScriptRef o);
+
     void StartBatch() override { Forward("StartBatch", {}); }
     void EndBatch(int32_t count) override { Forward("EndBatch", {count}); }
-    void Create(const std::string& className, const std::string& id) override { Forward("Create", {className, id}); }
-    void Remove(const std::string& className, const std::string& id) override { Forward("Remove", {className, id}); }
-#define VANTOR_PARSE(T, N)                                                                                     \
-    void Modify(const std::string& c, const std::string& i, const std::string& p, T value) override {          \
-        Call("Modify_" N, c, i, p, ScriptValue(value));                                                        \
-    }
-    VANTOR_PARSE(int32_t, "Int32")
-    VANTOR_PARSE(int64_t, "Int64")
-    VANTOR_PARSE(float, "Single")
-    VANTOR_PARSE(double, "Double")
-    VANTOR_PARSE(const std::string&, "String")
-    VANTOR_PARSE(bool, "Boolean")
-    VANTOR_PARSE(uint8_t, "Byte")
-#undef VANTOR_PARSE
+    using Vantor::Data::Sync::SyncDataParser::Modify;
+    void Create(ClassName className, std::string_view id) override;
+    void Remove(ClassName className, std::string_view id) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, int32_t value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, int64_t value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, float value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, double value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, std::string_view value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, bool value) override;
+    void Modify(ClassName c, std::string_view i, std::string_view p, uint8_t value) override;
 
     std::map<std::string, IScriptRuntime::Method> methods;
 
 private:
-    void Call(const std::string& key, const std::string& c, const std::string& i, const std::string& p, ScriptValue v) {
-        auto it = methods.find(key);
-        if (it == methods.end()) throw Vantor::Sys::KeyNotFoundException("The given key '" + key + "' was not present in the dictionary.");
-        ScriptValue args[4] = {c, i, p, std::move(v)};
-        appdomain->Invoke(it->second, *instance, args);
-    }
+    void Call(const std::string& key, ClassName c, std::string_view i, std::string_view p, ScriptValue v);
 };
 
 // One adaptor: the host type it adapts (the C# full name of the interface), its wrapper
@@ -315,6 +284,13 @@ struct AdaptorInfo {
 
 // The ten adaptors that the script host registers, in order (idempotent).
 void RegisterHostAdaptors();
+// The adaptors the host does not register, for whoever needs them: the data handler
+// (its wrapper made in the script-object form), the list and the sync-log parser.
+AdaptorInfo IDataHandlerAdaptor();
+AdaptorInfo IListAdaptor();
+AdaptorInfo SyncDataParserAdaptor();
+// Adds one more adaptor; a second one for the same host type is ignored.
+void RegisterAdaptor(AdaptorInfo adaptor);
 const std::vector<AdaptorInfo>& Registered();
 const AdaptorInfo* Find(const std::type_info& cppType);
 

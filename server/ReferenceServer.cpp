@@ -115,22 +115,31 @@ int PortOf(const sockaddr_storage& a) {
     return -1;
 }
 
-// The server-side descriptor of the connection between the two ports, or -1.
-int ConnectionFd(int localPort, int remotePort) {
+// Calls f(fd, remotePort) for each connected socket on the local port, until f returns false.
+template <class F>
+void ForEachConnection(int localPort, F&& f) {
     DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int found = -1;
+    if (!dir) return;
     while (dirent* e = ::readdir(dir)) {
         int fd = std::atoi(e->d_name);
         if (fd <= 2) continue;
         sockaddr_storage a{}, b{};
         socklen_t la = sizeof a, lb = sizeof b;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &la) != 0 || PortOf(a) != localPort) continue;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&b), &lb) != 0 || PortOf(b) != remotePort) continue;
-        found = fd;
-        break;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&b), &lb) != 0) continue;
+        if (!f(fd, PortOf(b))) break;
     }
     ::closedir(dir);
+}
+
+// The server-side descriptor of the connection between the two ports, or -1.
+int ConnectionFd(int localPort, int remotePort) {
+    int found = -1;
+    ForEachConnection(localPort, [&](int fd, int port) {
+        if (port != remotePort) return true;
+        found = fd;
+        return false;
+    });
     return found;
 }
 
@@ -159,18 +168,10 @@ bool ResetConnection(int localPort, int remotePort) {
 // Ends the server side of every open connection on the port, so that workers waiting
 // for the next request on a kept-alive connection return at once.
 void ShutdownConnections(int localPort) {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return;
-    while (dirent* e = ::readdir(dir)) {
-        int fd = std::atoi(e->d_name);
-        if (fd <= 2) continue;
-        sockaddr_storage a{}, b{};
-        socklen_t la = sizeof a, lb = sizeof b;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &la) != 0 || PortOf(a) != localPort) continue;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&b), &lb) != 0) continue;
+    ForEachConnection(localPort, [](int fd, int) {
         ::shutdown(fd, SHUT_RDWR);
-    }
-    ::closedir(dir);
+        return true;
+    });
 }
 
 std::string Substitute(std::string text, const std::string& base) {
@@ -280,6 +281,8 @@ bool ReferenceServer::Start() {
     }
     http_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     http_->set_keep_alive_max_count(1000);
+    // Headers and body leave in separate writes; without this each answer waits out the
+    // peer's delayed acknowledgement (about 40 ms on loopback).
     http_->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     http_->Get(".*", handler);

@@ -9,6 +9,7 @@
 #include "core/KanduUtils.h"
 #include "core/MaterialManager.h"
 #include "core/TouchEventCom.h"
+#include "core/VantorLiteExtension.h"
 #include "core/WeakRefBus.h"
 #include "engine/Camera.h"
 #include "support/EngineFixture.h"
@@ -226,6 +227,33 @@ TEST_F(ObjectHelpersTest, NoPositionMarkers) {
     EXPECT_EQ(low, std::numeric_limits<float>::lowest());
     EXPECT_EQ(KanduUtils::NullVector2, Vector2(low, low));
     EXPECT_EQ(KanduUtils::NullVector3, Vector3(low, low, low));
+}
+
+TEST_F(ObjectHelpersTest, MessageVectorsByKind) {
+    Vantor::Msg::MsgData msg("Move", "to", Vector3(1, 2, 3), "at", Vector2(4, 5), "n", int32_t(7));
+    msg.SetData("none", nullptr);
+    EXPECT_EQ(VantorLiteExtension::GetVector3(msg, "to"), Vector3(1, 2, 3));
+    EXPECT_EQ(VantorLiteExtension::GetVector2(msg, "at"), Vector2(4, 5));
+    // No value, stored or null: zero, silently.
+    EXPECT_EQ(VantorLiteExtension::GetVector3(msg, "gone"), Vector3());
+    EXPECT_EQ(VantorLiteExtension::GetVector2(msg, "none"), Vector2());
+    EXPECT_TRUE(log.Errors().empty());
+
+    struct Case {
+        const char* prop;
+        bool three;
+        const char* error;
+    } cases[] = {
+        {"at", true, "Property \"at\" in Move messgae not a Vector3, real type : Vector2"},
+        {"to", false, "Property \"to\" in Move messgae not a Vector2, real type : Vector3"},
+        {"n", true, "Property \"n\" in Move messgae not a Vector3, real type : Int32"},
+    };
+    for (auto& c : cases) {
+        log.Clear();
+        if (c.three) EXPECT_EQ(VantorLiteExtension::GetVector3(msg, c.prop), Vector3());
+        else EXPECT_EQ(VantorLiteExtension::GetVector2(msg, c.prop), Vector2());
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{c.error});
+    }
 }
 
 TEST_F(ObjectHelpersTest, MissingScriptsAreReportedOncePerSlot) {

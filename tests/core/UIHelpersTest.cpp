@@ -7,6 +7,7 @@
 #include "core/UIExtension.h"
 #include "core/UIUtils.h"
 #include "engine/EventSystem.h"
+#include "engine/Input.h"
 #include "engine/Screen.h"
 #include "support/EngineFixture.h"
 
@@ -147,6 +148,18 @@ TEST_F(UIHelpersTest, ScreenPointsToElementAndCanvasPoints) {
     element->setLocalEulerAngles({0, 90, 0});
     EXPECT_EQ(UIUtils::ScreenPosToUIPos(canvas, {650, 1000}, element), Vector2(0, 0));
     EXPECT_EQ(UIUtils::ScreenPosToUIPos(nullptr, {650, 1000}), Vector2(0, 0));
+}
+
+TEST_F(UIHelpersTest, MousePositionInCanvasPoints) {
+    // The mouse as the current frame sees it.
+    Engine::Input::SetMousePosition({650, 1000});
+    Frames(1);
+    ExpectNear(UIUtils::GetMouseCanvasPos(canvas), {110, 40});
+    ExpectNear(UIUtils::GetMouseCanvasPos(canvas), UIUtils::ScreenPosToUIPos(canvas, {650, 1000}));
+    EXPECT_EQ(UIUtils::GetMouseCanvasPos(nullptr), Vector2(0, 0));
+    // A canvas rectangle seen edge-on cannot take the point.
+    canvas->rectTransform()->setLocalEulerAngles({0, 90, 0});
+    EXPECT_EQ(UIUtils::GetMouseCanvasPos(canvas), Vector2(0, 0));
 }
 
 TEST_F(UIHelpersTest, LocalAndCanvasPointsAreInverse) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Debug.h"
+#include "PlayerFixture.h"
 #include "engine/Player.h"
 #include "engine/Transform.h"
 
@@ -13,24 +14,13 @@ using namespace Engine;
 
 namespace {
 
-class ObjectModelTest : public ::testing::Test {
+class ObjectModelTest : public PlayerFixture {
 protected:
-    void SetUp() override {
-        Player::Reset();
-        Debug::SetHandler([this](LogSeverity s, std::string_view t) {
-            if (s == LogSeverity::Error) errors.emplace_back(t);
-        });
-    }
-    void TearDown() override {
-        Debug::SetHandler(nullptr);
-        Player::Reset();
-    }
     static std::shared_ptr<GameObject> Child(const std::shared_ptr<GameObject>& parent, const std::string& name) {
         auto go = GameObject::Create(name);
         go->SetParent(parent, false);
         return go;
     }
-    std::vector<std::string> errors;
     std::vector<std::string> log;  // what Probe components saw
 };
 

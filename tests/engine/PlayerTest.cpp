@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerFixture.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
 #include "engine/Time.h"
@@ -30,21 +31,13 @@ struct Thrower : Behaviour {
     void Update() override { throw std::runtime_error("boom"); }
 };
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public PlayerFixture {
 protected:
     void SetUp() override {
-        Player::Reset();
+        PlayerFixture::SetUp();
         g_events.clear();
-        Debug::SetHandler([this](LogSeverity s, std::string_view t) {
-            if (s == LogSeverity::Error) errors.emplace_back(t);
-        });
         Time::setFixedDeltaTime(0.02f);
     }
-    void TearDown() override {
-        Debug::SetHandler(nullptr);
-        Player::Reset();
-    }
-    std::vector<std::string> errors;
 };
 
 }  // namespace

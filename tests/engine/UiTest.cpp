@@ -10,6 +10,7 @@
 #include "engine/Debug.h"
 #include "engine/EventSystem.h"
 #include "engine/Material.h"
+#include "PlayerFixture.h"
 #include "engine/Player.h"
 #include "engine/Screen.h"
 
@@ -17,18 +18,8 @@ using namespace Engine;
 
 namespace {
 
-class UiTest : public ::testing::Test {
+class UiTest : public PlayerFixture {
 protected:
-    void SetUp() override {
-        Player::Reset();
-        Debug::SetHandler([this](LogSeverity s, std::string_view t) {
-            if (s == LogSeverity::Error) errors.emplace_back(t);
-        });
-    }
-    void TearDown() override {
-        Debug::SetHandler(nullptr);
-        Player::Reset();
-    }
     // An orthographic camera of size 5 at (0, 0, -10) looking along +z.
     static std::shared_ptr<Camera> OrthoCamera() {
         auto go = GameObject::Create("cam");
@@ -54,7 +45,6 @@ protected:
         rt->setAnchoredPosition(pos);
         return g;
     }
-    std::vector<std::string> errors;
 };
 
 void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {

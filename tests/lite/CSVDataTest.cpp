@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ErrorKind.h"
 #include "ToolFixtures.h"
 #include "lite/CSVData.h"
 #include "lite/Exception.h"
@@ -15,16 +16,6 @@ using Vantor::Data::CsvReader;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
-
-std::string Kind(const std::function<void()>& f, std::string* message = nullptr) {
-    try {
-        f();
-    } catch (const Vantor::Sys::Exception& e) {
-        if (message) *message = e.Message();
-        return e.Kind();
-    }
-    return "none";
-}
 
 Rows FromJson(const std::string& text) { return nlohmann::json::parse(text).get<Rows>(); }
 

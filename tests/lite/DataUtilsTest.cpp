@@ -80,6 +80,27 @@ Bytes WriteGolden() {
     return s;
 }
 
+// The values the golden layout holds, as either reader style gives them.
+void ExpectGoldenValues(const auto& i, const auto& b, const auto& u, const auto& l, const auto& db, const auto& f,
+                        const auto& t, const auto& s1, const auto& s2, const auto& ia, const auto& da, const auto& m,
+                        const auto& sa, const auto& r, const auto& rn) {
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(b, 200);
+    EXPECT_EQ(u, 0xDEADBEEFu);
+    EXPECT_EQ(l, -2);
+    EXPECT_EQ(db, 1.0);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_TRUE(t);
+    EXPECT_EQ(s1, "h\xC3\xA9llo");
+    EXPECT_EQ(s2, "");  // a null text reads back as the empty text
+    EXPECT_EQ(ia, (std::vector<int32_t>{1, -1, 2147483647}));
+    EXPECT_EQ(da, (std::vector<double>{1.0}));
+    EXPECT_TRUE(m && m->size() == 2 && m->At("a") == 1 && m->At("b") == 2);
+    EXPECT_EQ(sa, (std::vector<std::string>{"x", "yz"}));
+    EXPECT_TRUE(r && r->value == 42 && r->text == "r");
+    EXPECT_EQ(rn, nullptr);
+}
+
 // Reads the golden layout with the cursor readers; gives the final cursor.
 int32_t ReadGoldenCursor(std::span<const uint8_t> d, bool check) {
     int32_t p = 0;
@@ -98,23 +119,7 @@ int32_t ReadGoldenCursor(std::span<const uint8_t> d, bool check) {
     auto sa = DataUtils::ReadStringArray(d, p);
     auto r = DataUtils::ReadObject<Rec7>(d, p);
     auto rn = DataUtils::ReadObject<Rec7>(d, p);
-    if (check) {
-        EXPECT_EQ(i, 1);
-        EXPECT_EQ(b, 200);
-        EXPECT_EQ(u, 0xDEADBEEFu);
-        EXPECT_EQ(l, -2);
-        EXPECT_EQ(db, 1.0);
-        EXPECT_EQ(f, 1.5f);
-        EXPECT_TRUE(t);
-        EXPECT_EQ(s1, "h\xC3\xA9llo");
-        EXPECT_EQ(s2, "");  // a null text reads back as the empty text
-        EXPECT_EQ(ia, (std::vector<int32_t>{1, -1, 2147483647}));
-        EXPECT_EQ(da, (std::vector<double>{1.0}));
-        EXPECT_TRUE(m && m->size() == 2 && m->At("a") == 1 && m->At("b") == 2);
-        EXPECT_EQ(sa, (std::vector<std::string>{"x", "yz"}));
-        EXPECT_TRUE(r && r->value == 42 && r->text == "r");
-        EXPECT_EQ(rn, nullptr);
-    }
+    if (check) ExpectGoldenValues(i, b, u, l, db, f, t, s1, s2, ia, da, m, sa, r, rn);
     return p;
 }
 
@@ -153,23 +158,7 @@ int32_t ReadGoldenOffset(std::span<const uint8_t> d, bool check) {
     step(DataUtils::ReadArray(d, p, sa));
     step(DataUtils::Read(d, p, r));
     step(DataUtils::Read(d, p, rn));
-    if (check) {
-        EXPECT_EQ(i, 1);
-        EXPECT_EQ(b, 200);
-        EXPECT_EQ(u, 0xDEADBEEFu);
-        EXPECT_EQ(l, -2);
-        EXPECT_EQ(db, 1.0);
-        EXPECT_EQ(f, 1.5f);
-        EXPECT_TRUE(t);
-        EXPECT_EQ(s1, "h\xC3\xA9llo");
-        EXPECT_EQ(s2, "");
-        EXPECT_EQ(ia, (std::vector<int32_t>{1, -1, 2147483647}));
-        EXPECT_EQ(da, (std::vector<double>{1.0}));
-        EXPECT_TRUE(m && m->At("b") == 2);
-        EXPECT_EQ(sa, (std::vector<std::string>{"x", "yz"}));
-        EXPECT_TRUE(r && r->value == 42);
-        EXPECT_EQ(rn, nullptr);
-    }
+    if (check) ExpectGoldenValues(i, b, u, l, db, f, t, s1, s2, ia, da, m, sa, r, rn);
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ErrorKind.h"
 #include "lite/CompositeFormat.h"
 #include "lite/Exception.h"
 #include "lite/I18n.h"
@@ -11,16 +12,9 @@ using namespace Vantor::I18n;
 using Vantor::Text::FormatArg;
 using Keys = std::vector<std::string>;
 
-namespace {
+using VantorTest::Kind;
 
-std::string Kind(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Vantor::Sys::Exception& e) {
-        return e.Kind();
-    }
-    return "none";
-}
+namespace {
 
 class I18nTest : public ::testing::Test {
 protected:

@@ -190,7 +190,12 @@ TEST(IOUtilsTest, LzmaFilesReadBackAndDecodeElsewhere) {
     EXPECT_THROW(IOUtils::ReadLZMAFile(dir / "missing"), Vantor::Sys::ArgumentException);
     raw.resize(raw.size() / 2);
     WriteBytes(dir.path() / "cut.lzma", raw);
-    EXPECT_THROW(IOUtils::ReadLZMAFile(dir / "cut.lzma"), Vantor::Sys::IOException);
+    try {
+        IOUtils::ReadLZMAFile(dir / "cut.lzma");
+        ADD_FAILURE() << "a cut stream read back";
+    } catch (const Vantor::Sys::IOException& e) {
+        EXPECT_EQ(e.GetBaseException().Kind(), "DataErrorException");  // the uncompressor's error, kept inside
+    }
 }
 
 TEST(IOUtilsTest, CopyAndMoveFiles) {

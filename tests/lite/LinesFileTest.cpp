@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ErrorKind.h"
 #include "ToolFixtures.h"
 #include "lite/Exception.h"
 #include "lite/LinesFile.h"
@@ -13,15 +14,6 @@ using Vantor::Sys::LogType;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-std::string Kind(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Vantor::Sys::Exception& e) {
-        return e.Kind();
-    }
-    return "none";
-}
 
 class LinesFileTest : public ::testing::Test {
 protected:

@@ -81,3 +81,37 @@ TEST(Utf16Test, RoundTripsAndReplacesInvalidInput) {
     EXPECT_EQ(ToValidUtf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // encoded surrogate
     EXPECT_EQ(FromUtf16(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
 }
+
+// The fast validity test agrees with what decoding leaves unchanged, also at the edges of
+// its eight-byte ASCII steps.
+TEST(Utf16Test, ValidityMatchesDecoding) {
+    using namespace Vantor::Text;
+    const std::string run = "abcdefgh";  // one whole ASCII step
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain ascii text", true},
+        {"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", true},
+        {"\xef\xbf\xbd", true},          // U+FFFD itself
+        {"\xf4\x8f\xbf\xbf", true},      // U+10FFFF
+        {"\xed\x9f\xbf", true},          // U+D7FF, below the surrogates
+        {"\xc0\x80", false},             // overlong
+        {"\xe0\x80\x80", false},         // overlong
+        {"\xed\xa0\x80", false},         // surrogate
+        {"\xf4\x90\x80\x80", false},     // above U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"\x80", false},                 // lone continuation
+        {"\xe4\xb8", false},             // cut at the end
+        {run + "\xff", false},
+        {run + run + "\xc3\xa9", true},
+        {run + "\xc3", false},
+        {"\xc3\xa9" + run + "\xe4", false},
+    };
+    for (const auto& [s, valid] : cases) {
+        EXPECT_EQ(IsValidUtf8(s), valid) << ::testing::PrintToString(s);
+        // Decoding code point by code point gives the same text exactly when it is valid.
+        std::string decoded;
+        for (size_t i = 0; i < s.size();) AppendUtf8(decoded, DecodeUtf8(s, i));
+        EXPECT_EQ(decoded == s, valid) << ::testing::PrintToString(s);
+        EXPECT_EQ(ToValidUtf8(s), decoded);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ErrorKind.h"
 #include "lite/Exception.h"
 #include "lite/ZipReader.h"
 #include "ToolFixtures.h"
@@ -11,16 +12,6 @@ using Vantor::Sys::Exception;
 using Vantor::Tools::Zip::ZipReader;
 
 namespace {
-
-std::string Kind(const std::function<void()>& f, std::string* message = nullptr) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        if (message) *message = e.Message();
-        return e.Kind();
-    }
-    return "none";
-}
 
 // Archives made by the zip command and by Python's zipfile, once for all tests.
 class ZipReaderTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ErrorKind.h"
 #include "ToolFixtures.h"
 #include "lite/Exception.h"
 #include "lite/ZipReader.h"
@@ -16,16 +17,6 @@ using Vantor::Utils::ZipArchive;
 using Vantor::Utils::ZipUtils;
 
 namespace {
-
-std::string Kind(const std::function<void()>& f, std::string* message = nullptr) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        if (message) *message = e.Message();
-        return e.Kind();
-    }
-    return "none";
-}
 
 // The entries of an archive as Python's zipfile reads them: "name=contents" lines,
 // after its own CRC test.

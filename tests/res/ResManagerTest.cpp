@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "res/AssetBundleSource.h"
 #include "res/DevelopAssetSource.h"
 #include "res/ResManager.h"
 #include "ResFixture.h"
+#include "support/ExternalTools.h"
 
 using namespace Vantor::Kandu::Res;
 using namespace Vantor::Kandu::Res::Source;
@@ -233,12 +235,58 @@ TEST_F(ResManagerTest, AsyncLoadWithoutARunningEngineCallsBackWithNull) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(ResManagerTest, ZipTextIsNotAvailableYetAndSaysSo) {
-    MountPacked();
-    log.Clear();
-    EXPECT_EQ(res->LoadZipText("main", "0"), std::nullopt);
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find("LoadZipText"), std::string::npos);
+// Zipped text assets, packed by the zip tool: one deflated entry in a folder, one stored
+// entry, one that is not valid UTF-8.
+TEST_F(ResManagerTest, ZipTextReadsOneEntryOfAZippedTextAsset) {
+    const auto dir = TempDir();
+    std::string table = "id,name\n";
+    for (int i = 0; i < 200; ++i) table += std::to_string(i) + ",item " + std::to_string(i) + "\n";
+    ResTest::WriteFile(dir / "Data/Table.csv", ResTest::Bytes(table));
+    ResTest::WriteFile(dir / "notes.txt", ResTest::Bytes("\xEF\xBB\xBFstored \xE2\x82\xAC"));
+    ResTest::WriteFile(dir / "bad.txt", ResTest::Bytes("a\xFF" "b"));
+    const std::string zip = (dir / "pack.zip").string();
+    const std::string cd = "cd '" + dir.string() + "' && ";
+    ASSERT_EQ(std::system((cd + "zip -q -9 pack.zip Data/Table.csv bad.txt && zip -q -0 pack.zip notes.txt").c_str()), 0);
+
+    struct Assets : IAssetSource {
+        std::map<std::string, std::shared_ptr<Engine::Object>> byName;
+        std::shared_ptr<Engine::Object> Load(std::string_view name, const AssetType&) override {
+            auto it = byName.find(std::string(name));
+            return it == byName.end() ? nullptr : it->second;
+        }
+        void AsyncLoad(std::string_view, const AssetType&, LoadCallback cb) override { cb(nullptr); }
+        void Dispose() override {}
+    };
+    auto assets = std::make_shared<Assets>();
+    assets->byName["pack"] = std::make_shared<Engine::TextAsset>("pack", VantorTest::ReadFileBytes(zip));
+    assets->byName["plain"] = std::make_shared<Engine::TextAsset>("plain", ResTest::Bytes("not an archive"));
+    assets->byName["icon"] = std::make_shared<Engine::Texture2D>(1, 1);
+    ResManager res(assets);
+
+    struct Case {
+        const char* name;
+        const char* entry;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"Zips/Pack.bytes", "Data/Table.csv", table},
+        {"pack", "DATA/table.CSV", table},                          // entries are found regardless of case
+        {"pack", "notes.txt", "\xEF\xBB\xBFstored \xE2\x82\xAC"},  // stored; the mark is part of the text
+        {"pack", "bad.txt", "a\xEF\xBF\xBD" "b"},                   // invalid UTF-8 reads as U+FFFD
+        {"pack", "Table.csv", std::nullopt},                        // the folder is part of the name
+        {"pack", "", std::nullopt},
+        {"nothing", "notes.txt", std::nullopt},  // no such asset
+        {"icon", "notes.txt", std::nullopt},     // not a text asset
+    };
+    for (auto& c : cases) EXPECT_EQ(res.LoadZipText(c.name, c.entry), c.text) << c.name << " " << c.entry;
+    EXPECT_TRUE(log.Errors().empty());
+
+    // What the archive raises reaches the caller, naming the asset as it was asked for.
+    try {
+        res.LoadZipText("Plain", "notes.txt");
+        FAIL() << "no error for an asset that is not an archive";
+    } catch (const Vantor::Sys::ArgumentException& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Plain\""), std::string::npos) << e.what();
+    }
 }
 
 // ---- development source ----

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/MainThreadCallback.h"
+#include "lite/SyncData.h"
 #include "script/Adaptors.h"
 
 using namespace Vantor::Kandu::IL;
@@ -180,56 +181,198 @@ TEST(Wrappers, LogRecordsOffTheMainThreadWaitForIt) {
     EXPECT_EQ(calls, 1);
 }
 
-// The data handler's Modify picks the script overload by the value's type.
-struct Handler {
-    virtual ~Handler() = default;
-    virtual void Create(const std::string&, const std::string&) = 0;
-    virtual void Remove(const std::string&, const std::string&) = 0;
-    virtual void Modify(const std::string&, const std::string&, const std::string&, int32_t) = 0;
-    virtual void Modify(const std::string&, const std::string&, const std::string&, int64_t) = 0;
-    virtual void Modify(const std::string&, const std::string&, const std::string&, float) = 0;
-    virtual void Modify(const std::string&, const std::string&, const std::string&, double) = 0;
-    virtual void Modify(const std::string&, const std::string&, const std::string&, const std::string&) = 0;
-    virtual void Modify(const std::string&, const std::string&, const std::string&, bool) = 0;
-    virtual void Modify(const std::string&, const std::string&, const std::string&, uint8_t) = 0;
-};
-struct Parser : Handler {
-    virtual void StartBatch() = 0;
-    virtual void EndBatch(int32_t) = 0;
-};
+// ---- data handler and sync-log parser
 
-TEST(Wrappers, DataHandlerAndParserDispatch) {
+namespace {
+
+using Vantor::Data::ClassName;
+
+// A script class with every data-handler member; each call is noted as
+// "name(class,id[,prop,value kind:value])", a null class as "null".
+struct DataScript {
     Fixture f;
     std::vector<std::string> seen;
-    for (const char* t : kModifyTypes) {
-        std::string type = t;
-        f.rt->AddTyped("Modify", {"System.String", "System.String", "System.String", type},
-                       [&seen, type](std::span<const ScriptValue> a) {
-                           seen.push_back(type + "=" + KindName(a[3]));
-                           return ScriptValue();
-                       });
+
+    static std::string Text(const ScriptValue& v) {
+        if (IsNone(v)) return "null";
+        if (auto* s = std::get_if<std::string>(&v)) return *s;
+        if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+        if (auto* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
+        if (auto* l = std::get_if<int64_t>(&v)) return std::to_string(*l);
+        if (auto* x = std::get_if<float>(&v)) return std::to_string(*x);
+        if (auto* d = std::get_if<double>(&v)) return std::to_string(*d);
+        if (auto* u = std::get_if<uint8_t>(&v)) return "0x" + std::to_string(*u);
+        return "?";
     }
-    f.rt->Add("EndBatch", 1, [&](std::span<const ScriptValue> a) { seen.push_back("end " + std::to_string(std::get<int32_t>(a[0]))); return ScriptValue(); });
-    IDataHandlertWrapper<Handler> h(f.rt, f.obj);
-    h.Modify("C", "1", "p", int32_t(5));
-    h.Modify("C", "1", "p", int64_t(5));
-    h.Modify("C", "1", "p", 1.5f);
-    h.Modify("C", "1", "p", 1.5);
-    h.Modify("C", "1", "p", std::string("s"));
-    h.Modify("C", "1", "p", true);
-    h.Modify("C", "1", "p", uint8_t(1));
-    ASSERT_EQ(seen.size(), 7u);
-    EXPECT_EQ(seen[0], "System.Int32=Int32");
-    EXPECT_EQ(seen[6], "System.Byte=Byte");
-    seen.clear();
-    SyncDataParserWrapper<Parser> p(f.rt, f.obj);
-    EXPECT_EQ(p.methods.size(), 7u);
-    p.Modify("C", "1", "p", 2.0);
-    p.EndBatch(3);
-    EXPECT_EQ(seen, (std::vector<std::string>{"System.Double=Double", "end 3"}));
-    f.rt->methods.erase(f.rt->methods.begin());  // no Int32 overload
-    SyncDataParserWrapper<Parser> q(f.rt, f.obj);
-    EXPECT_THROW(q.Modify("C", "1", "p", int32_t(1)), Vantor::Sys::KeyNotFoundException);
-    IDataHandlertWrapper<Handler> h2(f.rt, f.obj);
-    h2.Modify("C", "1", "p", int32_t(1));  // no overload: no call
+    FakeRuntime::Fn Note(std::string name) {
+        return [this, name](std::span<const ScriptValue> a) {
+            std::string line = name + "(";
+            for (size_t k = 0; k < a.size(); ++k) {
+                if (k) line += ",";
+                if (k == 3) line += KindName(a[k]) + ":";
+                line += Text(a[k]);
+            }
+            seen.push_back(line + ")");
+            return ScriptValue();
+        };
+    }
+    explicit DataScript(std::vector<std::string> modifyTypes = {std::begin(kModifyTypes), std::end(kModifyTypes)}) {
+        for (auto& t : modifyTypes)
+            f.rt->AddTyped("Modify", {"System.String", "System.String", "System.String", t}, Note("Modify"));
+        f.rt->AddTyped("Create", {"System.String", "System.String"}, Note("Create"));
+        f.rt->AddTyped("Remove", {"System.String", "System.String"}, Note("Remove"));
+        f.rt->Add("StartBatch", 0, Note("StartBatch"));
+        f.rt->Add("EndBatch", 1, Note("EndBatch"));
+    }
+};
+
+// Sends one change of each kind, the seven Modify overloads in slot order.
+void SendAll(Vantor::Data::IDataHandler& h) {
+    h.Create("Item", "7");
+    h.Modify("Item", "7", "n", int32_t(-5));
+    h.Modify("Item", "7", "l", int64_t(1) << 40);
+    h.Modify("Item", "7", "f", 1.5f);
+    h.Modify("Item", "7", "d", 0.25);
+    h.Modify("Item", "7", "s", "text");
+    h.Modify("Item", "7", "b", true);
+    h.Modify(std::nullopt, "7", "u", uint8_t(200));
+    h.Remove(std::nullopt, "7");
+}
+
+const std::vector<std::string> kAllSeen = {
+    "Create(Item,7)",
+    "Modify(Item,7,n,Int32:-5)",
+    "Modify(Item,7,l,Int64:1099511627776)",
+    "Modify(Item,7,f,Single:1.500000)",
+    "Modify(Item,7,d,Double:0.250000)",
+    "Modify(Item,7,s,String:text)",
+    "Modify(Item,7,b,Boolean:true)",
+    "Modify(null,7,u,Byte:0x200)",
+    "Remove(null,7)",
+};
+
+// A host handler that notes the calls it gets the same way.
+struct HostHandler : Vantor::Data::IDataHandler {
+    std::vector<std::string> seen;
+    static std::string C(ClassName c) { return c ? std::string(*c) : "null"; }
+    void Note(std::string what) { seen.push_back(std::move(what)); }
+    void Create(ClassName c, std::string_view id) override { Note("Create(" + C(c) + "," + std::string(id) + ")"); }
+    void Remove(ClassName c, std::string_view id) override { Note("Remove(" + C(c) + "," + std::string(id) + ")"); }
+    void Modify(ClassName c, std::string_view, std::string_view p, int32_t v) override { Note(C(c) + std::string(p) + "=i" + std::to_string(v)); }
+    void Modify(ClassName c, std::string_view, std::string_view p, int64_t v) override { Note(C(c) + std::string(p) + "=l" + std::to_string(v)); }
+    void Modify(ClassName c, std::string_view, std::string_view p, float v) override { Note(C(c) + std::string(p) + "=f" + std::to_string(v)); }
+    void Modify(ClassName c, std::string_view, std::string_view p, double v) override { Note(C(c) + std::string(p) + "=d" + std::to_string(v)); }
+    void Modify(ClassName c, std::string_view, std::string_view p, std::string_view v) override { Note(C(c) + std::string(p) + "=s" + std::string(v)); }
+    void Modify(ClassName c, std::string_view, std::string_view p, bool v) override { Note(C(c) + std::string(p) + "=b" + std::to_string(v)); }
+    void Modify(ClassName c, std::string_view, std::string_view p, uint8_t v) override { Note(C(c) + std::string(p) + "=u" + std::to_string(v)); }
+};
+
+}  // namespace
+
+TEST(Wrappers, DataHandlerCallsTheScriptOverloadOfTheValuesType) {
+    DataScript s;
+    IDataHandlertWrapper h(s.f.rt, s.f.obj);
+    EXPECT_EQ(h.funParams, std::vector<std::string>(4, "System.String"));
+    SendAll(h);
+    EXPECT_EQ(s.seen, kAllSeen);
+    EXPECT_EQ(h.funParams[3], "System.Byte");  // rewritten in place by each Modify
+
+    // A class without some overloads gets no call for those types, and no error.
+    DataScript partial({"System.Int64", "System.String"});
+    IDataHandlertWrapper p(partial.f.rt, partial.f.obj);
+    SendAll(p);
+    EXPECT_EQ(partial.seen, (std::vector<std::string>{"Create(Item,7)", kAllSeen[2], kAllSeen[5], "Remove(null,7)"}));
+}
+
+TEST(Wrappers, DataHandlerOfOneObjectForwardsToAHostHandlerOrAScript) {
+    auto host = std::make_shared<HostHandler>();
+    DataScript s;
+    IDataHandlertWrapper direct(host);
+    auto boxed = IDataHandlertWrapper::OfObject(s.f.rt, Host<Vantor::Data::IDataHandler>(host, "Vantor.Data.IDataHandler"));
+    for (IDataHandlertWrapper* w : {&direct, boxed.get()}) {
+        host->seen.clear();
+        SendAll(*w);
+        EXPECT_EQ(host->seen, (std::vector<std::string>{"Create(Item,7)", "Itemn=i-5", "Iteml=l1099511627776",
+                                                        "Itemf=f1.500000", "Itemd=d0.250000", "Items=stext",
+                                                        "Itemb=b1", "nullu=u200", "Remove(null,7)"}));
+        EXPECT_TRUE(w->funParams.empty());
+    }
+    EXPECT_TRUE(s.f.rt->calls.empty());  // the script is never touched
+
+    auto script = IDataHandlertWrapper::OfObject(s.f.rt, ScriptRef(s.f.obj));
+    EXPECT_EQ(script->funParams.size(), 4u);
+    SendAll(*script);
+    EXPECT_EQ(s.seen, kAllSeen);
+
+    // Any other object leaves it without a target: every member does nothing.
+    for (const ScriptValue& other : {ScriptValue(), ScriptValue(int32_t(3)), ScriptValue(std::string("x")),
+                                     ScriptValue(Host(std::make_shared<int>(1), "System.Int32"))}) {
+        auto none = IDataHandlertWrapper::OfObject(s.f.rt, other);
+        EXPECT_NO_THROW(SendAll(*none));
+        EXPECT_FALSE(none->obj);
+        EXPECT_FALSE(none->ILInstance());
+    }
+    EXPECT_EQ(s.seen.size(), kAllSeen.size());
+}
+
+TEST(Wrappers, ParserReplaysASyncLogIntoTheScript) {
+    // The log as the builder writes it: one record per change, in order.
+    Vantor::Data::Sync::SyncDataBuilder builder;
+    Vantor::Data::Sync::SyncDataProxy proxy(builder, nullptr);
+    SendAll(proxy);
+
+    DataScript s;
+    SyncDataParserWrapper parser(s.f.rt, s.f.obj);
+    EXPECT_EQ(parser.methods.size(), 7u);
+    EXPECT_TRUE(parser.methods.count("Modify_Int32") && parser.methods.count("Modify_Byte"));
+    parser.Parse(builder.ToBytes());
+    std::vector<std::string> expected = {"StartBatch()"};
+    expected.insert(expected.end(), kAllSeen.begin(), kAllSeen.end());
+    expected.push_back("EndBatch(9)");
+    // A null class is written as the empty text: the key ".7" reads back without a class part.
+    expected[8] = "Modify(null,.7,u,Byte:0x200)";
+    expected[9] = "Remove(null,.7)";
+    EXPECT_EQ(s.seen, expected);
+
+    // A later Modify with the same fourth parameter type replaces the earlier one.
+    s.f.rt->AddTyped("Modify", {"System.String", "System.String", "System.String", "System.Int32", "System.Int32"},
+                     s.Note("Modify5"));
+    SyncDataParserWrapper later(s.f.rt, s.f.obj);
+    s.seen.clear();
+    later.Modify("Item", "7", "n", int32_t(1));
+    EXPECT_EQ(s.seen, (std::vector<std::string>{"Modify5(Item,7,n,Int32:1)"}));
+
+    // A class without the Int32 overload: that change fails, the records before it were replayed.
+    DataScript partial({"System.Int64"});
+    SyncDataParserWrapper q(partial.f.rt, partial.f.obj);
+    EXPECT_THROW(q.Parse(builder.ToBytes()), Vantor::Sys::KeyNotFoundException);
+    EXPECT_EQ(partial.seen, (std::vector<std::string>{"StartBatch()", "Create(Item,7)"}));
+
+    // Without a script object every member fails.
+    SyncDataParserWrapper empty;
+    EXPECT_THROW(empty.StartBatch(), Vantor::Sys::NullReferenceException);
+    EXPECT_THROW(empty.Modify("Item", "7", "n", int32_t(1)), Vantor::Sys::KeyNotFoundException);
+}
+
+TEST(Wrappers, TheDataAdaptorsMakeTheirWrappersInTheScriptObjectForm) {
+    RegisterHostAdaptors();
+    RegisterAdaptor(IDataHandlerAdaptor());
+    RegisterAdaptor(SyncDataParserAdaptor());
+    RegisterAdaptor(IListAdaptor());
+    RegisterAdaptor(IDataHandlerAdaptor());  // once only
+    ASSERT_EQ(Registered().size(), 13u);
+    EXPECT_EQ(Registered()[9].hostType, "Vantor.Kandu.Core.IAsyncAction");  // the host's ten come first
+    EXPECT_EQ(Registered()[10].wrapperType, "Vantor.Kandu.IL.Adaptor.IDataHandlertWrapper");
+
+    DataScript s;
+    auto handler = MakeWrapper<Vantor::Data::IDataHandler>(s.f.rt, s.f.obj);
+    auto* hw = dynamic_cast<IDataHandlertWrapper*>(handler.get());
+    ASSERT_TRUE(hw);
+    EXPECT_EQ(hw->funParams.size(), 4u);
+    EXPECT_EQ(hw->ILInstance(), s.f.obj);
+    auto parser = MakeWrapper<Vantor::Data::Sync::SyncDataParser>(s.f.rt, s.f.obj);
+    auto* pw = dynamic_cast<SyncDataParserWrapper*>(parser.get());
+    ASSERT_TRUE(pw);
+    EXPECT_EQ(pw->methods.size(), 7u);
+    EXPECT_TRUE(dynamic_cast<IListWrapper*>(MakeWrapper<IList>(s.f.rt, s.f.obj).get()));
 }

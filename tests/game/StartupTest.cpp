@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/wip/StartupScene.h"
+#include "game/StartupScene.h"
 #include "lite/PropsSaveData.h"
 #include "lite/TextFilesSource.h"
 #include "net/Settings.h"
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct ClientRun {
     int code = -1;
     std::vector<std::string> lines;
     bool Has(const std::string& part) const {
@@ -35,7 +35,7 @@ struct Run {
 };
 
 class StartupTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         std::random_device rd;
         dir = fs::temp_directory_path() / ("vantor_startup_" + std::to_string(rd()));
@@ -66,11 +66,11 @@ protected:
         ver["InitURL"] = initURL;
         std::ofstream(dir / "resources" / "ver.json") << ver.dump(2);
     }
-    Run Client() {
+    ClientRun Client() {
         VantorTest::ChildProcess p({VANTOR_CLIENT, "--resources", (dir / "resources").string(), "--data",
                                     (dir / "data").string(), "--settings", (dir / "settings.json").string(), "--fps",
                                     "0", "--seconds", "20"});
-        Run r;
+        ClientRun r;
         while (auto line = p.ReadLine(30)) r.lines.push_back(*line);
         r.code = p.Stop();
         return r;
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(StartupTest, TwoRunsKeepTheIdentityCountRunsAndReuseThePackages) {
     StartServer();
-    Run first = Client();
+    ClientRun first = Client();
     ASSERT_EQ(first.code, 0) << first.Text();
     EXPECT_TRUE(first.Has("[Demo] Zelk.Tarvo.InitMain.Main: the game's entry point runs")) << first.Text();
     EXPECT_TRUE(first.Has("[Demo]   item 1002: Golden key x3"));
@@ -116,7 +116,7 @@ TEST_F(StartupTest, TwoRunsKeepTheIdentityCountRunsAndReuseThePackages) {
     EXPECT_TRUE(desc["VerBuildVersion"].is_number());
     const int fileHits = server->Hits("/res/init.res.*") + server->Hits("/res/ui_init.res.*");
 
-    Run second = Client();
+    ClientRun second = Client();
     ASSERT_EQ(second.code, 0) << second.Text();
     EXPECT_EQ(Stored("ucid"), ucid);
     EXPECT_EQ(Stored("runs"), "2");
@@ -152,7 +152,7 @@ TEST_F(StartupTest, FailureBranchesEndInTheErrorSceneWithTheirCause) {
         TearDown();
         SetUp();
         c.arrange(*this);
-        Run r = Client();
+        ClientRun r = Client();
         EXPECT_EQ(r.code, 3) << r.Text();
         EXPECT_TRUE(r.Has("start-up failed: " + c.message)) << r.Text();
         const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;

@@ -324,8 +324,8 @@ void StartupScene::onInitReply(const std::optional<std::string>& text, int64_t t
 void StartupScene::step3_loadInitScript() {
     namespace L = Vantor::Kandu::Loading;
     const std::string resURL = GameConst::Init->ResURL;
-    auto ui = std::make_shared<L::DownloadResTask>("ui_init.res", resURL, GameConst::RES_PATH);
-    auto script = std::make_shared<L::DownloadResTask>("init.res", resURL, GameConst::RES_PATH);
+    auto ui = L::DownloadResTask::New("ui_init.res", resURL, GameConst::RES_PATH);
+    auto script = L::DownloadResTask::New("init.res", resURL, GameConst::RES_PATH);
     tasks_ = std::make_shared<L::LoadingTasks>();
     tasks_->Add(ui);
     tasks_->Add(script);
@@ -336,7 +336,7 @@ void StartupScene::step3_loadInitScript() {
         auto s = self.lock();
         if (!s) return;
         for (const auto& t : {ui, script}) {
-            Log::Info(fmt::format("[Startup] Package {} from {}", t->Name(), L::ToString(t->SourceType())));
+            Log::Info(fmt::format("[Startup] Package {} from {}", t->Name(), L::ToString(t->ResType())));
             if (!t->Data() || t->Data()->empty()) {
                 GameUtils::FinalError("Cannot load the init package " + t->Name());
                 return;

@@ -3,11 +3,12 @@
 // game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
 //
 //   vantor_client [--resources DIR] [--data DIR] [--packaged DIR] [--settings FILE]
-//                 [--fps N] [--seconds S] [--frames N] [--local]
+//                 [--fps N] [--seconds S] [--frames N] [--local] [--times]
 //
 // Exit code: 0 when the game's entry point ran and the game quit by itself, 3 when
 // start-up ended in the error scene, 1 when a limit was reached first.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <regex>
@@ -23,6 +24,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneManager.h"
 #include "game/GameConfig.h"
+#include "lite/DataPersistManager.h"
 #include "game/GameScene.h"
 #include "game/GameUtils.h"
 #include "game/StartupScene.h"
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     std::string resources = VANTOR_DEMO_RESOURCES, data, packaged, settings;
     int fps = 60, frames = 0;
     double seconds = 60;
-    bool local = false;
+    bool local = false, times = false;
     app.add_option("--resources", resources, "Folder of the built-in resources (ver, UI/...)");
     app.add_option("--data", data, "Persistent data folder");
     app.add_option("--packaged", packaged, "Packaged read-only folder");
@@ -88,13 +90,16 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "Stop after this many seconds");
     app.add_option("--frames", frames, "Stop after this many frames (0: no limit)");
     app.add_flag("--local", local, "Local development mode");
+    app.add_flag("--times", times, "Prefix each log line with the milliseconds since launch");
     CLI11_PARSE(app, argc, argv);
 
     if (!settings.empty() && !Vantor::Kandu::Net::Settings::LoadCurrent(settings)) return 2;
     const bool tty = isatty(STDOUT_FILENO);
-    Engine::Debug::SetHandler([tty](Engine::LogSeverity s, std::string_view text) {
+    Engine::Debug::SetHandler([tty, times, launch](Engine::LogSeverity s, std::string_view text) {
         std::FILE* f = s == Engine::LogSeverity::Error ? stderr : stdout;
         std::string line = Render(text, tty && s != Engine::LogSeverity::Error);
+        if (times)
+            line = fmt::format("{:8.1f} ", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launch).count()) + line;
         std::fwrite(line.data(), 1, line.size(), f);
         if (line.empty() || line.back() != '\n') std::fputc('\n', f);
         std::fflush(f);
@@ -150,5 +155,13 @@ int main(int argc, char** argv) {
     } else {
         std::cout << "vantor_client: the game's entry point did not run\n";
     }
-    return code;
+    // No shutdown sequence: queued saves finish, then the process ends without running
+    // the destructors of the registry's long-lived objects (which the script runtime
+    // and the beats would have to outlive).
+    const auto until = clock::now() + std::chrono::seconds(5);
+    while (!Vantor::Persist::DataPersistManager::IsCompleted() && clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
