@@ -30,7 +30,10 @@ std::string SaveValue::TypeName() const {
     switch (kind_) {
         case Kind::None: return "<null>";
         case Kind::Text: return "System.String";
-        case Kind::SaveObj: return Core::TypeFullName(typeid(*obj_));
+        case Kind::SaveObj: {
+            const ISaveObj& o = *obj_;
+            return Core::TypeFullName(typeid(o));
+        }
         case Kind::Record: return Core::TypeFullName(*recordType_);
         case Kind::Script: return script_->TypeFullName();
     }

@@ -344,8 +344,9 @@ MonoObject* ToManaged(const SaveValue& value) {
             const auto& obj = value.SaveObj();
             if (auto* adapted = dynamic_cast<const Core::IAdaptedObject*>(obj.get()))
                 return IL::TargetOf(adapted->ILInstance());
+            const ISaveObj& o = *obj;
             for (auto& [name, t] : HostTypes())
-                if (*t.cppType == typeid(*obj)) return t.wrap(obj);
+                if (*t.cppType == typeid(o)) return t.wrap(obj);
             throw IL::InvalidCastException("No script class for " + value.TypeName());
         }
         case SaveValue::Kind::Record:
