@@ -146,14 +146,16 @@ float CLRItem::Execute() {
 std::optional<std::string> CLRItem::TypeName() const {
     auto t = target_.lock();
     if (!t) return std::nullopt;
-    return TypeFullName(typeid(*t));
+    const IOnFrame& obj = *t;
+    return TypeFullName(typeid(obj));
 }
 
 std::string CLRItem::ToString() const {
     auto t = target_.lock();
     if (!t) return "Null@CLRItem";
     if (auto* p = dynamic_cast<OnFrameProxy*>(t.get())) return p->ToString();
-    return TypeFullName(typeid(*t));
+    const IOnFrame& obj = *t;
+    return TypeFullName(typeid(obj));
 }
 
 std::string CLRItem::Detail() const {
