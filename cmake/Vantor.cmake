@@ -46,3 +46,20 @@ function(vantor_tests folder)
     PROPERTIES LABELS ${_label}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# vantor_test_scripts(<folder> <Name>)
+# Compiles tests/<folder>/scripts/*.cs (with symbols, against the binding assembly) into
+# <Name>.dll for test_<folder>, whose sources find it as VANTOR_TEST_SCRIPTS.
+function(vantor_test_scripts folder name)
+  set(_dll ${CMAKE_CURRENT_BINARY_DIR}/${name}.dll)
+  set(_bindings ${CMAKE_BINARY_DIR}/scripts/Vantor.Bindings.dll)
+  file(GLOB _cs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/*.cs)
+  add_custom_command(OUTPUT ${_dll} ${_dll}.mdb
+    COMMAND ${MCS} -nologo -debug -warnaserror -target:library -r:${_bindings} -out:${_dll} ${_cs}
+    DEPENDS ${_cs} ${_bindings}
+    VERBATIM)
+  add_custom_target(${folder}_test_scripts DEPENDS ${_dll})
+  add_dependencies(${folder}_test_scripts vantor_bindings_dll)
+  add_dependencies(test_${folder} ${folder}_test_scripts)
+  target_compile_definitions(test_${folder} PRIVATE VANTOR_TEST_SCRIPTS="${_dll}")
+endfunction()

@@ -10,6 +10,7 @@
 #include "game/GameScriptEnv.h"
 #include "game/GameUtils.h"
 #include "server/ReferenceServer.h"
+#include "support/ScriptAssembly.h"
 #include "support/WebFixture.h"
 
 using namespace Zelk::Tarvo;
@@ -18,18 +19,11 @@ using Game::GameScene;
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 // One script environment per process (the runtime starts once), with the test scripts.
 std::shared_ptr<Game::GameScriptEnv> Scripts() {
     static auto env = [] {
         auto e = Game::GameScriptEnv::Create();
-        auto dll = ReadBytes(VANTOR_GAME_TESTS_DLL);
-        auto mdb = ReadBytes(std::string(VANTOR_GAME_TESTS_DLL) + ".mdb");
-        EXPECT_TRUE(e->Load(dll, &mdb));
+        EXPECT_TRUE(VantorTest::LoadTestScripts(*e, VANTOR_GAME_TESTS_DLL));
         return e;
     }();
     return env;

@@ -9,6 +9,7 @@
 #include "script/ScriptRuntime.h"
 #include "script/ScrivoEnv.h"
 #include "server/ReferenceServer.h"
+#include "support/ScriptAssembly.h"
 #include "support/WebFixture.h"
 
 namespace IL = Vantor::Kandu::IL;
@@ -16,18 +17,11 @@ using Vantor::Kandu::Loading::LoadingTasks;
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 IL::ScrivoEnv& Env() {
     static std::shared_ptr<IL::ScrivoEnv> env = [] {
         auto e = IL::ScrivoEnv::New();
         IL::Bind::RegisterLoadingBindings();  // as the game's script environment does
-        auto dll = ReadBytes(LOADING_TEST_SCRIPTS);
-        auto mdb = ReadBytes(std::string(LOADING_TEST_SCRIPTS) + ".mdb");
-        e->Load(dll, &mdb);
+        VantorTest::LoadTestScripts(*e, VANTOR_TEST_SCRIPTS);
         return e;
     }();
     return *env;

@@ -13,6 +13,7 @@
 #include "script/ScrivoEnv.h"
 #include "script/ScvDomain.h"
 #include "script/ScvUtils.h"
+#include "support/ScriptAssembly.h"
 
 using namespace Vantor::Kandu::Persist;
 namespace IL = Vantor::Kandu::IL;
@@ -20,18 +21,11 @@ using VantorTest::SaveFixture;
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 IL::ScrivoEnv& Env() {
     static std::shared_ptr<IL::ScrivoEnv> env = [] {
         auto e = IL::ScrivoEnv::New();
         IL::Bind::RegisterPersistBindings();  // as the game's script environment does
-        auto dll = ReadBytes(PERSIST_TEST_SCRIPTS);
-        auto mdb = ReadBytes(std::string(PERSIST_TEST_SCRIPTS) + ".mdb");
-        e->Load(dll, &mdb);
+        VantorTest::LoadTestScripts(*e, VANTOR_TEST_SCRIPTS);
         return e;
     }();
     return *env;

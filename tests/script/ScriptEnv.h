@@ -11,13 +11,9 @@
 #include "script/IntVectors.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScrivoEnv.h"
+#include "support/ScriptAssembly.h"
 
 namespace VantorTest {
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 inline void HostScale(Vantor::Kandu::IL::Vector3Int* v, int32_t k) { *v = *v * k; }
 
