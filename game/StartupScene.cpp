@@ -33,6 +33,7 @@
 #include "input/InputEventManager.h"
 #include "lite/DataUtils.h"
 #include "lite/IOUtils.h"
+#include "lite/LangUtils.h"
 #include "lite/Log.h"
 #include "lite/PropsSaveData.h"
 #include "lite/SystemClock.h"
@@ -62,15 +63,6 @@ std::string RectText(const Engine::Rect& r) {
     return fmt::format("(x:{:.2f}, y:{:.2f}, width:{:.2f}, height:{:.2f})", r.x, r.y, r.width, r.height);
 }
 
-std::string Hex(const uint8_t* b, size_t n) {
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[b[i] >> 4];
-        s += d[b[i] & 15];
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -80,7 +72,9 @@ std::string StartupScene::NewUCID() {
     for (auto& x : b) x = static_cast<uint8_t>(rd());
     b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
     b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // variant
-    return Hex(b.data(), b.size());
+    std::string hex = vantor::utils::LangUtils::ToHexStr(b);
+    for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return hex;
 }
 
 bool StartupScene::IsValidUCID(const std::string& ucid) {
