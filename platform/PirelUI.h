@@ -97,6 +97,16 @@ private:
     std::vector<std::shared_ptr<UIObject>> children_;
 };
 
+// A texture as the toolkit's loaders and images take it.
+class UITexture {
+public:
+    explicit UITexture(std::shared_ptr<Engine::Texture2D> texture) : texture_(std::move(texture)) {}
+    const std::shared_ptr<Engine::Texture2D>& nativeTexture() const noexcept { return texture_; }
+
+private:
+    std::shared_ptr<Engine::Texture2D> texture_;
+};
+
 class UILoader : public UIObject {
 public:
     const std::string& url() const noexcept { return url_; }
