@@ -228,10 +228,11 @@ TEST_F(UIManagerTest, AFailedOpenLeavesTheScreenAsItWas) {
     auto pa = uim->Dialogs()[0];
     uim->Open(DialogRef::Of(child), true, false, pa->Dialog());
     Frames(2);
-    EXPECT_FALSE(pa->View->visible());  // hidden by its child
+    EXPECT_TRUE(pa->View->visible());  // shown again below its child
     pa->View->Dispose();
+    pa->View->setVisible(false);
     uim->Dialogs().back()->Show(*uim);
-    EXPECT_FALSE(pa->View->visible());
+    EXPECT_FALSE(pa->View->visible());  // a disposed parent is left alone
 }
 
 TEST_F(UIManagerTest, ViewsComeFromTheFirstPackageHoldingAComponent) {
