@@ -24,6 +24,13 @@ DialogRef DialogRef::Script(std::shared_ptr<Core::IScriptObject> obj, bool opera
     return r;
 }
 
+DialogRef DialogRef::Other(std::shared_ptr<void> obj, std::string typeFullName) {
+    DialogRef r;
+    r.native_ = std::move(obj);
+    r.typeFullName_ = std::move(typeFullName);
+    return r;
+}
+
 bool DialogRef::Same(const DialogRef& other) const noexcept {
     if (script_ || other.script_) return script_ && other.script_ && script_->SameObject(*other.script_);
     return native_.get() == other.native_.get();

@@ -45,6 +45,8 @@ public:
     }
     // A script object; `operation` when its class declares the operation-view marker.
     static DialogRef Script(std::shared_ptr<Core::IScriptObject> obj, bool operation = false);
+    // A host object that is neither a dialog nor a scene view (the managers log it).
+    static DialogRef Other(std::shared_ptr<void> obj, std::string typeFullName);
 
     explicit operator bool() const noexcept { return native_ || script_; }
     // The very same object (script objects by identity, never by their own Equals).

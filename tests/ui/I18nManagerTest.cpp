@@ -2,14 +2,11 @@
 
 #include <array>
 
-#include "ResBindingsGen.h"
-#include "UiBindingsGen.h"
 #include "lite/CSVData.h"
 #include "lite/Log.h"
 #include "res/ResManager.h"
-#include "script/ScrivoEnv.h"
+#include "UiScriptEnv.h"
 #include "support/LogCapture.h"
-#include "support/ScriptAssembly.h"
 #include "ui/I18nManager.h"
 
 using Vantor::Data::CSVData;
@@ -115,15 +112,8 @@ TEST(I18nManagerTest, MissingKeysAndBadTablesAreLoggedNeverIndexed) {
 }
 
 TEST(I18nManagerTest, ScriptsLookUpTexts) {
-    static std::shared_ptr<Vantor::Kandu::IL::ScrivoEnv> env = [] {
-        auto e = Vantor::Kandu::IL::ScrivoEnv::New();
-        Vantor::Kandu::IL::Bind::RegisterResBindings();
-        Vantor::Kandu::IL::Bind::RegisterUiBindings();
-        EXPECT_TRUE(VantorTest::LoadTestScripts(*e, VANTOR_TEST_SCRIPTS));
-        return e;
-    }();
     std::vector<Vantor::Kandu::IL::ScriptValue> args{std::string(kFirst)};
-    auto got = env->ExecuteStaticMethod("Zelk.Tarvo.UiTest.I18nScripts", "Lookups", &args);
+    auto got = VantorTest::UiScripts().ExecuteStaticMethod("Zelk.Tarvo.UiTest.I18nScripts", "Lookups", &args);
     ASSERT_TRUE(std::holds_alternative<std::string>(got));
     EXPECT_EQ(std::get<std::string>(got), "en|English|Chinese|Hello|5 items|{0} items|one\ntwo a|");
 }
