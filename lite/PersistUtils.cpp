@@ -149,18 +149,58 @@ void PersistUtils::ReplaceFile(std::string_view path, std::string_view name, std
 }
 
 void PersistUtils::CleanTempFolder(std::string_view path) noexcept {
+    int dirFd = -1, tmpFd = -1;
+    DIR* d = nullptr;
     try {
-        const std::string tmpDir = Combine(path, TempFolderName);
-        DIR* d = ::opendir(tmpDir.c_str());
-        if (!d) return;
-        while (dirent* e = ::readdir(d)) {
-            std::string_view n = e->d_name;
-            if (n == "." || n == "..") continue;
-            ::unlink(Combine(tmpDir, n).c_str());
+        const std::string dir(path);
+        const std::string tmpDir = Combine(dir, TempFolderName);
+        const std::string tmpName(TempFolderName);
+        dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0) return;  // no store folder: nothing left behind
+        // The folder is ours: a link in its place (to anywhere) is never followed.
+        tmpFd = ::openat(dirFd, tmpName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (tmpFd < 0) {
+            const int err = errno;
+            struct stat st {};
+            if (err == ENOENT) {
+            } else if (::fstatat(dirFd, tmpName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                Log::Error("Refusing symbolic link '" + tmpDir + "' in place of the store's temporary folder; it is left alone");
+            } else {
+                Log::Error("Cannot open folder '" + tmpDir + "' : " + std::strerror(err));
+            }
+            ::close(dirFd);
+            return;
         }
-        ::closedir(d);
-        ::rmdir(tmpDir.c_str());
+        const int listFd = ::fcntl(tmpFd, F_DUPFD_CLOEXEC, 0);
+        d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!d) {
+            if (listFd >= 0) ::close(listFd);
+        } else {
+            // Only regular files of our own naming go: the writer's temporary names, and the
+            // bare key names that writers before it used.
+            while (dirent* e = ::readdir(d)) {
+                std::string_view n = e->d_name;
+                if (n == "." || n == "..") continue;
+                struct stat st {};
+                if (::fstatat(tmpFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (S_ISLNK(st.st_mode)) {
+                    Log::Error("Refusing symbolic link '" + NameForLog(Combine(tmpDir, n)) + "'; it is left alone");
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode) || !(FileIO::IsTemporaryName(n) || IsValidName(n))) continue;
+                ::unlinkat(tmpFd, e->d_name, 0);
+            }
+            ::closedir(d);
+            d = nullptr;
+        }
+        ::close(tmpFd);
+        tmpFd = -1;
+        ::unlinkat(dirFd, tmpName.c_str(), AT_REMOVEDIR);  // only when empty
+        ::close(dirFd);
     } catch (...) {
+        if (d) ::closedir(d);
+        if (tmpFd >= 0) ::close(tmpFd);
+        if (dirFd >= 0) ::close(dirFd);
     }
 }
 
