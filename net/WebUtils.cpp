@@ -6,7 +6,7 @@
 #include "lite/FileIO.h"
 #include "lite/Log.h"
 #include "lite/SystemClock.h"
-#include "net/LocalFiles.h"
+#include "core/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
 
 namespace Vantor::Kandu::Utils {

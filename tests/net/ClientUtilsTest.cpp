@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Application.h"
-#include "persist/ClientUtils.h"
+#include "net/ClientUtils.h"
 #include "support/WebFixture.h"
 
 using Vantor::Kandu::Utils::ClientUtils;

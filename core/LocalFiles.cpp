@@ -1,4 +1,4 @@
-#include "net/LocalFiles.h"
+#include "core/LocalFiles.h"
 
 #include "core/VantorEngine.h"
 #include "engine/Application.h"

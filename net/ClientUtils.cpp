@@ -1,4 +1,4 @@
-#include "persist/ClientUtils.h"
+#include "net/ClientUtils.h"
 
 #include <filesystem>
 #include <map>
@@ -7,9 +7,9 @@
 #include "engine/Application.h"
 #include "lite/FileIO.h"
 #include "lite/Utf16.h"
-#include "net/LocalFiles.h"
+#include "core/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
-#include "persist/UrlLoad.h"
+#include "net/UrlLoad.h"
 
 namespace fs = std::filesystem;
 
