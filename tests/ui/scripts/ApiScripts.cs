@@ -26,6 +26,7 @@ public static class ApiScripts {
     static void Check(bool ok, string what) { if (!ok) fails.Add(what); }
 
     static UIManager uim;
+    static List<string> opened = new List<string>();
 
     public static void OpenDialogs(Pirel.UIComponent layer) {
         uim = new UIManager(layer, "Game", "Bg", new Rect(0, 0, 1080, 1920));
@@ -35,6 +36,7 @@ public static class ApiScripts {
         uim.CloseDialogAudio = AudioClip.Create("close", 100, 1, 100);
         Check(uim.AudioPlayer == audio && uim.OpenDialogAudio.name == "open" && uim.CloseDialogAudio.name == "close",
               "AudioPlayer/OpenDialogAudio/CloseDialogAudio");
+        uim.AddListener(UIManager.Msg_OpenDialog, msg => opened.Add(msg.GetString("name")));
         uim.Open(new ShopDialog(), true, false, null);
         uim.Open(new BagDialog(), false, true, null);
         Check(uim.CmdQueueCount == 2, "CmdQueueCount");
@@ -47,6 +49,7 @@ public static class ApiScripts {
         Check(shop is ShopDialog && uim.Find(shop) == shop, "Find");
         Check(uim.IsOpen(shop) && uim.IsOpen(typeof(BagDialog)), "IsOpen");
         Check(uim.DialogObjects().Length == 2, "DialogObjects");
+        Check(string.Join(",", opened.ToArray()) == "ShopDialog,BagDialog", "the script hears the open messages");
         List<DialogInfo> infos = uim.Dialogs;
         Check(infos.Count == 2 && infos[0].Dialog == shop && infos[0].TypeName == "ShopDialog" && infos[0].NeedBg
               && !infos[0].IsFixed && infos[1].IsFixed && infos[1].View != null && infos[1].ParentDialog == null,
