@@ -12,6 +12,7 @@ PACKAGES=(
   libcpp-httplib-dev libcli11-dev libpng-dev
   mono-runtime libmono-2.0-dev mono-mcs
   zip unzip xz-utils curl clang libclang-rt-14-dev
+  libbox2d-dev
 )
 
 missing=()

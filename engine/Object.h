@@ -256,6 +256,8 @@ private:
     friend class Player;
     friend class Transform;
     friend class RectTransform;
+    friend class Physics2D;
+    friend class Collider2D;
     struct ChildIndex;
     template <class T>
     void CollectInChildren(std::vector<std::shared_ptr<T>>& out, bool includeInactive) const {
@@ -283,6 +285,7 @@ private:
     std::string tag_ = "Untagged";
     int32_t layer_ = 0;
     int32_t missingScripts_ = 0;
+    int32_t colliders_ = 0;  // 2D colliders on it, re-filed when it moves
     bool active_ = true;
     bool keep_ = false;
     bool destroying_ = false;
