@@ -74,6 +74,12 @@ bool Finite(const Matrix4x4& m) {
     return true;
 }
 
+// A placement that squashes the plane to a line or a point has no inside.
+bool Invertible(const Matrix4x4& ltw) {
+    const float det = ltw.m[0] * ltw.m[5] - ltw.m[1] * ltw.m[4];
+    return Finite(ltw) && std::isfinite(det) && std::fabs(det) > 1e-12f;
+}
+
 }  // namespace
 
 // ---- Collider2D ----
@@ -183,7 +189,7 @@ bool PolygonCollider2D::Contains(Vector2 world) const {
     auto t = transform();
     if (!t) return false;
     const Matrix4x4& ltw = t->localToWorldMatrix();
-    if (!Finite(ltw)) return false;
+    if (!Invertible(ltw)) return false;
     Matrix4x4 inv = ltw.inverseAffine();
     if (!Finite(inv)) return false;
     Vector3 l = inv.MultiplyPoint3x4({world.x, world.y, ltw.m[14]});
@@ -242,7 +248,7 @@ int32_t Physics2D::QueryPoint(Vector2 point, std::span<std::shared_ptr<Collider2
             if (ok) {
                 ltw = t->localToWorldMatrix();
                 inv = ltw.inverseAffine();
-                ok = Finite(ltw) && Finite(inv);
+                ok = Invertible(ltw) && Finite(inv);
             }
             b2AABB box;
             if (ok) {
