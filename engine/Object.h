@@ -21,6 +21,7 @@ namespace Engine {
 class GameObject;
 class Component;
 class Transform;
+class Collider2D;
 
 // The readable C++ name of a type, as "Engine::Camera".
 std::string TypeName(const std::type_info& type);
@@ -285,7 +286,7 @@ private:
     std::string tag_ = "Untagged";
     int32_t layer_ = 0;
     int32_t missingScripts_ = 0;
-    int32_t colliders_ = 0;  // 2D colliders on it, re-filed when it moves
+    std::vector<Collider2D*> colliders_;  // 2D colliders on it, re-filed when it moves
     bool active_ = true;
     bool keep_ = false;
     bool destroying_ = false;

@@ -94,7 +94,7 @@ Collider2D::~Collider2D() = default;
 void Collider2D::OnAttach() {
     auto go = gameObject();
     if (!go) return;
-    ++go->colliders_;
+    go->colliders_.push_back(this);
     registered_ = true;
     Physics2D::ColliderChanged(this);
 }
@@ -103,7 +103,7 @@ void Collider2D::DestroyNow() {
     if (destroyed_) return;
     if (registered_) {
         registered_ = false;
-        if (auto go = gameObject()) --go->colliders_;
+        if (auto go = gameObject()) std::erase(go->colliders_, this);
         if (proxy_ >= 0) {
             TheWorld().tree.DestroyProxy(proxy_);
             proxy_ = -1;
@@ -215,8 +215,7 @@ void Physics2D::ColliderChanged(Collider2D* c) {
 }
 
 void Physics2D::TransformMoved(GameObject* owner) {
-    for (auto& comp : owner->components_)
-        if (auto* c = dynamic_cast<Collider2D*>(comp.get())) ColliderChanged(c);
+    for (Collider2D* c : owner->colliders_) ColliderChanged(c);
 }
 
 size_t Physics2D::ColliderCount() noexcept { return TheWorld().filed; }

@@ -27,7 +27,7 @@ void Transform::MarkDirty() {
     if (dirty_) return;
     dirty_ = true;
     if (!owner_) return;
-    if (owner_->colliders_ > 0) Physics2D::TransformMoved(owner_);
+    if (!owner_->colliders_.empty()) Physics2D::TransformMoved(owner_);
     for (auto& c : owner_->children_)
         if (c->transform_) c->transform_->MarkDirty();
 }

@@ -92,6 +92,7 @@ void GameNode::Init(std::optional<std::string> name, bool isStage) {
     if (!name) name = "node_" + std::to_string(IDIndex++);
     name_ = std::move(*name);
     go_ = Engine::GameObject::Create(name_);
+    tf_ = go_->transform();
     Engine::GameObject::DontDestroyOnLoad(go_);
     Objs()[go_->GetHashCode()] = shared_from_this();
     std::shared_ptr<GameStage> stage;
@@ -112,7 +113,7 @@ std::shared_ptr<GameStage> GameNode::Stage() const { return stage_.lock(); }
 // ---- local values ----
 
 void GameNode::Changed() {
-    dirty_ = true;
+    MarkDirty();
     Invalidate();
 }
 
@@ -234,10 +235,13 @@ void GameNode::SetZIndex(int32_t value) {
     if (value == zIndex_) return;
     zIndex_ = value;
     if (!Shown() || !go_) return;
-    auto& t = go_->transform();
-    Engine::Vector3 p = t->position();
-    p.z = GameStage::FarZ - 1 + static_cast<float>(value) / -100.0f;
-    t->setPosition(p);
+    const float z = GameStage::FarZ - 1 + static_cast<float>(value) / -100.0f;
+    auto& t = tf_;
+    Engine::Vector3 p = t->localPosition();
+    if (activeWalk && !activeWalk->identity) p = activeWalk->toWorld.MultiplyPoint3x4(p);
+    else if (!activeWalk) p = t->position();
+    p.z = z;
+    WriteLocalPosition(p);
 }
 
 void GameNode::SetVisible(bool v) {
@@ -252,6 +256,7 @@ void GameNode::SetVisible(bool v) {
         }
     } else {
         zIndex_ = -1;
+        Note();
     }
 }
 
@@ -263,6 +268,7 @@ std::shared_ptr<GameNode> GameNode::Parent() const {
 }
 
 void GameNode::Unlink(const GameNode* child) {
+    StructureChanged();
     std::erase_if(children_, [child](const std::shared_ptr<GameNode>& c) { return c.get() == child; });
 }
 
@@ -281,7 +287,8 @@ void GameNode::SetParent(const std::shared_ptr<GameNode>& value) {
         Log::Error("Cannot add node to self");
         return;
     }
-    for (const GameNode* a = target->parent_; a; a = a->parent_) {
+    // Only a node with children can be an ancestor of another.
+    for (const GameNode* a = children_.empty() ? nullptr : target->parent_; a; a = a->parent_) {
         if (a == this) {
             Log::Error("Cannot add node to its own descendant : " + target->FullName());
             return;
@@ -291,6 +298,7 @@ void GameNode::SetParent(const std::shared_ptr<GameNode>& value) {
     if (parent_) parent_->Unlink(this);
     MarkDirty();
     target->children_.push_back(self);
+    StructureChanged();
     parent_ = target.get();
     Invalidate();
 }
@@ -364,6 +372,7 @@ void GameNode::MoveChild(const std::shared_ptr<GameNode>& child, int32_t index) 
     index = std::clamp(index, 0, n - 1);
     index = std::min(index, ChildrenCount());
     children_.insert(children_.begin() + index, child);
+    StructureChanged();
     MarkDirty();
 }
 
@@ -447,64 +456,165 @@ void GameNode::SendMsg(const Msg::MsgDataPtr& msg) {
 
 // ---- refresh ----
 
+
+namespace {
+uint64_t walkCounter = 0;
+
+bool IsIdentity(const Engine::Matrix4x4& m) {
+    const Engine::Matrix4x4 id = Engine::Matrix4x4::identity();
+    for (int i = 0; i < 16; ++i)
+        if (m.m[i] != id.m[i]) return false;
+    return true;
+}
+}  // namespace
+
+GameNode::Walk* GameNode::activeWalk = nullptr;
+
+void GameNode::InitWalk(Walk& w, GameStage* stage, bool full, uint64_t gen) {
+    w.counter = stage;
+    w.full = full;
+    w.gen = gen;
+    if (stage && stage->go_ && !stage->go_->IsDestroyed()) {
+        auto& st = stage->go_->transform();
+        w.toWorld = st->localToWorldMatrix();
+        w.identity = IsIdentity(w.toWorld);
+        if (!w.identity) {
+            w.toLocal = w.toWorld.inverseAffine();
+            w.unturn = Engine::Quaternion::Inverse(st->rotation());
+        }
+    }
+}
+
+void GameNode::SetZIndexIn(Walk& w, int32_t value) {
+    Walk* outer = activeWalk;
+    activeWalk = &w;
+    SetZIndex(value);
+    activeWalk = outer;
+}
+
+std::vector<std::shared_ptr<GameNode>>& GameNode::Noted() {
+    static auto* v = new std::vector<std::shared_ptr<GameNode>>();
+    return *v;
+}
+
+void GameNode::Note() {
+    if (queued_) return;
+    queued_ = true;
+    Noted().push_back(shared_from_this());
+}
+
 void GameNode::onStageChange(GameStage*) { MarkDirty(); }
+
+void GameNode::WriteLocalPosition(Engine::Vector3 world) {
+    auto& t = tf_;
+    if (activeWalk && activeWalk->identity) {
+        if (t->localPosition() != world) t->setLocalPosition(world);
+    } else if (activeWalk) {
+        Engine::Vector3 l = activeWalk->toLocal.MultiplyPoint3x4(world);
+        if (t->localPosition() != l) t->setLocalPosition(l);
+    } else {
+        t->setPosition(world);
+    }
+}
 
 void GameNode::refresh(bool force) {
     auto stage = GameStage::CurrentIfAny();
-    GameStage* counter = stage.get();
+    Walk w;
+    InitWalk(w, stage.get(), true, ++walkCounter);
+    const bool isCurrent = this == stage.get();
+    if (isCurrent) stage->walkVersion_ = structureVersion_;
+    RefreshSubtree(w, force, true);
+    if (isCurrent) {
+        stage->walkGen_ = w.gen;
+        stage->walkCount_ = stage->zIndexCount;
+    }
+}
+
+void GameNode::RefreshSubtree(Walk& w, bool force, bool number) {
     struct Frame {
         GameNode* node;
         size_t next;
         bool force;
+        int64_t pathLen;  // -1: the node's full name is not in the buffer
     };
-    static std::vector<Frame> shared;
-    std::vector<Frame> local;
-    // A refresh started from inside another one gets a stack of its own.
-    static bool busy = false;
-    std::vector<Frame>& stack = busy ? local : shared;
-    const bool outer = !busy;
-    busy = true;
-    auto visit = [&](GameNode* n, bool f) {
+    std::vector<Frame> stack;
+    Walk* const outerWalk = activeWalk;
+    activeWalk = &w;
+    auto visit = [&](GameNode* n, bool f, const Frame* parent) {
         if (n->isDestroy_) return;
-        if (counter && n != counter) n->SetZIndex(counter->ZIndexCount());
+        if (number && w.counter && n != w.counter) {
+            int32_t num;
+            if (w.full) {
+                num = w.counter->ZIndexCount();
+                n->order_ = static_cast<uint32_t>(num);
+                n->walkGen_ = w.gen;
+            } else {
+                num = static_cast<int32_t>(n->order_);
+            }
+            n->SetZIndex(num);
+        } else if (w.full) {
+            n->order_ = 0;
+            n->walkGen_ = w.gen;
+        }
         const bool all = n->dirty_ || f;
+        int64_t len = -1;
         if (all) {
+            if (!n->parent_ || n->parent_->isStage_) {
+                w.path.assign(n->name_);
+            } else if (parent && parent->pathLen >= 0) {
+                w.path.resize(static_cast<size_t>(parent->pathLen));
+                w.path += '/';
+                w.path += n->name_;
+            } else {
+                w.path = n->FullName();
+            }
+            len = static_cast<int64_t>(w.path.size());
             n->dirty_ = false;
             n->onRefresh();
         }
-        stack.push_back({n, 0, all});
+        stack.push_back({n, 0, all, len});
     };
-    const size_t base = stack.size();
     try {
-        visit(this, force);
-        while (stack.size() > base) {
+        visit(this, force, nullptr);
+        while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.next < top.node->children_.size()) {
                 GameNode* c = top.node->children_[top.next++].get();
-                if (c) visit(c, top.force);
+                if (c) {
+                    Frame parent = top;  // the push may move the stack
+                    visit(c, top.force, &parent);
+                }
             } else {
+                if (w.full && w.counter) top.node->subtreeEnd_ = static_cast<uint32_t>(w.counter->zIndexCount) + 1;
                 stack.pop_back();
             }
         }
     } catch (...) {
-        stack.resize(base);
-        if (outer) busy = false;
+        activeWalk = outerWalk;
         throw;
     }
-    if (outer) busy = false;
+    activeWalk = outerWalk;
 }
 
 void GameNode::onRefresh() {
     if (!go_ || isStage_) return;
-    std::string full = FullName();
-    if (go_->name() != full) go_->setName(std::move(full));
-    auto stage = Stage();
+    const std::string& full = activeWalk ? activeWalk->path : FullName();
+    if (go_->name() != full) go_->setName(full);
+    auto stage = activeWalk && activeWalk->counter ? activeWalk->counter : Stage().get();
     const Xf& x = Xform();
     const Vector2 w = stage ? stage->StageToWorld(x.pos) : x.pos;
-    auto& t = go_->transform();
-    Engine::Vector3 p = t->position();
-    t->setPosition({w.x, w.y, p.z});
-    t->setEulerAngles({0, 0, -x.angle});
+    auto& t = tf_;
+    Engine::Vector3 world = t->localPosition();
+    if (activeWalk && !activeWalk->identity) world = activeWalk->toWorld.MultiplyPoint3x4(world);
+    else if (!activeWalk) world = t->position();
+    WriteLocalPosition({w.x, w.y, world.z});
+    if (x.angle != goAngle_) {
+        goAngle_ = x.angle;
+        const Engine::Quaternion q = Engine::Quaternion::Euler(0, 0, -x.angle);
+        if (activeWalk && activeWalk->identity) t->setLocalRotation(q);
+        else if (activeWalk) t->setLocalRotation(activeWalk->unturn * q);
+        else t->setRotation(q);
+    }
 }
 
 // ---- destruction ----
@@ -537,6 +647,7 @@ void GameNode::onDestroy() {
 }
 
 void GameNode::Release() {
+    StructureChanged();
     children_.clear();
     parent_ = nullptr;
     if (go_) {

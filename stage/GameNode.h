@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,7 @@
 
 namespace Engine {
 class GameObject;
+class Transform;
 }
 namespace Tween {
 class Tweener;
@@ -210,17 +212,42 @@ protected:
     // Pushes the node's placement to its engine object.
     virtual void onRefresh();
     void onDestroy() override;
-    void MarkDirty() noexcept { dirty_ = true; }
+    void MarkDirty() {
+        dirty_ = true;
+        Note();
+    }
     // A local value changed: dirty, and the subtree's stage-space caches are stale.
     void Changed();
     const Xf& Xform() const;
     bool Shown() const noexcept;
 
     std::shared_ptr<Engine::GameObject> go_;
+    std::shared_ptr<Engine::Transform> tf_;  // go_'s transform
 
 private:
     friend class GameStage;
+    // One refresh pass: the numbering stage, the stage object's placement (the engine
+    // objects of all nodes sit directly under it) and the full name of the node whose
+    // onRefresh runs.
+    struct Walk {
+        GameStage* counter = nullptr;
+        bool full = true;  // numbers from the counter and records the order
+        uint64_t gen = 0;
+        bool identity = true;  // the stage object sits at the origin, unturned, unscaled
+        Engine::Matrix4x4 toWorld, toLocal;
+        Engine::Quaternion unturn;
+        std::string path;
+    };
     static Xf Compose(const Xf& parent, const GameNode& n);
+    // Queues the node for the next refresh (dirty, or its depth to be placed again).
+    void Note();
+    // A child list changed somewhere: the next refresh numbers the whole tree again.
+    static void StructureChanged() noexcept { ++structureVersion_; }
+    void WriteLocalPosition(Engine::Vector3 world);
+    static void InitWalk(Walk& w, GameStage* stage, bool full, uint64_t gen);
+    void SetZIndexIn(Walk& w, int32_t value);
+    static Walk* activeWalk;
+    void RefreshSubtree(Walk& w, bool force, bool number);
     void Invalidate();
     void Unlink(const GameNode* child);
     // The per-node part of destruction.
@@ -241,6 +268,17 @@ private:
     bool isStage_ = false;
     mutable bool xfStale_ = true;
     mutable Xf xf_;
+    // Where the last full numbering walk put the node: its pre-order place, the end of
+    // its subtree's range, and which walk that was.
+    uint32_t order_ = 0;
+    uint32_t subtreeEnd_ = 0;
+    uint64_t walkGen_ = 0;
+    bool queued_ = false;
+    float goAngle_ = std::numeric_limits<float>::quiet_NaN();  // the rotation last written
+
+    static inline uint64_t structureVersion_ = 1;
+    // Nodes noted since the last refresh (held, so none is freed before it runs).
+    static std::vector<std::shared_ptr<GameNode>>& Noted();
 };
 
 // A node placed on the stage when it is created.

@@ -79,7 +79,7 @@ void GameSprite::onRefresh() {
             s.x = w.x * rs.x / (sp->rect().width / 100);
             s.y = w.y * rs.y / (sp->rect().height / 100);
         }
-        go_->transform()->setLocalScale(s);
+        if (tf_->localScale() != s) tf_->setLocalScale(s);
     }
     GameNode::onRefresh();
 }

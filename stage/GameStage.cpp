@@ -194,7 +194,34 @@ Vector2 GameStage::StageToWorld(Vector2 stage) const {
 
 void GameStage::RefreshStage() {
     zIndexCount = 0;
-    refresh(false);
+    if (walkGen_ != 0 && walkVersion_ == structureVersion_ && !isDestroy_) RefreshNoted();
+    else refresh(false);
+    for (auto& n : Noted()) n->queued_ = false;
+    Noted().clear();
+}
+
+// The same outcome as the full walk: with the tree's shape unchanged every node keeps
+// its number, so only the dirty subtrees and the nodes shown again need work.
+void GameStage::RefreshNoted() {
+    auto& noted = Noted();
+    std::vector<GameNode*> todo;
+    todo.reserve(noted.size());
+    for (auto& n : noted)
+        if (n->walkGen_ == walkGen_ && !n->isDestroy_) todo.push_back(n.get());
+    std::sort(todo.begin(), todo.end(), [](const GameNode* a, const GameNode* b) { return a->order_ < b->order_; });
+    Walk w;
+    InitWalk(w, this, false, walkGen_);
+    uint32_t covered = 0;
+    for (GameNode* n : todo) {
+        if (n->order_ < covered) continue;  // inside a subtree placed already
+        if (n->dirty_) {
+            n->RefreshSubtree(w, true, true);
+            covered = n == this ? UINT32_MAX : n->subtreeEnd_;
+        } else if (n != this && n->zIndex_ != static_cast<int32_t>(n->order_)) {
+            n->SetZIndexIn(w, static_cast<int32_t>(n->order_));
+        }
+    }
+    zIndexCount = walkCount_;
 }
 
 // ---- picking ----

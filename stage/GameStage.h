@@ -134,6 +134,9 @@ protected:
     void onRefresh() override {}
 
 private:
+    friend class GameNode;
+    // Places what changed since the last refresh, when the tree's shape did not change.
+    void RefreshNoted();
     void Setup();
     void Send(const std::shared_ptr<GameNode>& node, const char* name, Vector2 pos);
     void EndDrag(Vector2 screen);
@@ -144,6 +147,9 @@ private:
     std::shared_ptr<Engine::Camera> camera_;
     std::shared_ptr<Engine::GameObject> cameraObj_;
     int32_t zIndexCount = 0;
+    uint64_t walkVersion_ = 0;  // the tree's shape at the last full walk
+    uint64_t walkGen_ = 0;
+    int32_t walkCount_ = 0;
     std::shared_ptr<GameNode> dragTarget_;
     Vector2 dragStartPointerPos;
     Vector2 dragStartNodePos;

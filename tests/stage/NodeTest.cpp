@@ -166,6 +166,65 @@ TEST_F(NodeTest, CachedValuesMatchTheRecursiveRuleExactlyBeforeAndAfterRefresh) 
     }
 }
 
+// After any mix of edits, a refresh leaves every engine object as a full walk of the
+// rules would: pre-order numbers, depths, names, positions and rotations.
+TEST_F(NodeTest, RefreshLeavesTheEngineAsTheRulesSay) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> d(-100, 100), a(-90, 90);
+    std::vector<std::shared_ptr<GameNode>> nodes;
+    for (int i = 0; i < 120; ++i) {
+        auto parent = nodes.empty() || rng() % 3 == 0 ? nullptr : nodes[rng() % nodes.size()];
+        auto n = rng() % 2 ? std::static_pointer_cast<GameNode>(GameSprite::Create("s" + std::to_string(i)))
+                           : Node("n" + std::to_string(i), parent);
+        if (parent) n->SetParent(parent);
+        n->SetPos({d(rng), d(rng)});
+        nodes.push_back(n);
+    }
+    auto verify = [&](int round) {
+        int number = 0;
+        std::vector<std::shared_ptr<GameNode>> stack(stage()->Children().rbegin(), stage()->Children().rend());
+        while (!stack.empty()) {
+            auto n = stack.back();
+            stack.pop_back();
+            ++number;
+            ASSERT_EQ(n->ZIndex(), number) << round;
+            auto t = n->GO()->transform();
+            Engine::Vector3 p = t->position();
+            const float z = n->Visible() ? 9999.0f - 1 + static_cast<float>(number) / -100.0f : 99999.0f;
+            ASSERT_EQ(p.z, z) << round << " " << n->FullName();
+            Vector2 w = stage()->StageToWorld(n->StagePos());
+            ASSERT_EQ(p.x, w.x) << round << " " << n->FullName();
+            ASSERT_EQ(p.y, w.y) << round;
+            ASSERT_EQ(n->GO()->name(), n->FullName()) << round;
+            float rz = std::fmod(-n->StageAngle() + 720.0f, 360.0f);
+            float got = t->eulerAngles().z;
+            ASSERT_NEAR(std::min(std::fabs(got - rz), 360 - std::fabs(got - rz)), 0, 2e-2) << round;
+            ASSERT_FALSE(n->IsDirty());
+            for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) stack.push_back(*it);
+        }
+    };
+    stage()->RefreshStage();
+    verify(-1);
+    for (int round = 0; round < 60; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            auto& n = nodes[rng() % nodes.size()];
+            if (n->IsDestroy()) continue;
+            switch (rng() % 8) {
+                case 0: n->SetPos({d(rng), d(rng)}); break;
+                case 1: n->SetAngle(a(rng)); break;
+                case 2: n->SetVisible(!n->Visible()); break;
+                case 3: n->SetName("r" + std::to_string(round)); break;
+                case 4: if (round % 4 == 0) n->SetIndex(static_cast<int32_t>(rng() % 5)); break;
+                case 5: if (round % 6 == 0) n->SetParent(nodes[rng() % nodes.size()]); break;
+                case 6: if (round % 10 == 0) n->Destroy(); break;
+                default: break;  // nothing: a quiet frame
+            }
+        }
+        stage()->RefreshStage();
+        verify(round);
+    }
+}
+
 TEST_F(NodeTest, KeepToStageAndKeepToNodeKeepTheLook) {
     auto a = Node("a");
     a->SetPos({100, 100});
