@@ -523,6 +523,7 @@ void GameNode::refresh(bool force) {
     InitWalk(w, stage.get(), true, ++walkCounter);
     const bool isCurrent = this == stage.get();
     if (isCurrent) stage->walkVersion_ = structureVersion_;
+    else StructureChanged();  // a part numbered on its own: the next stage refresh walks all
     RefreshSubtree(w, force, true);
     if (isCurrent) {
         stage->walkGen_ = w.gen;

@@ -159,6 +159,8 @@ void GameStage::ResetForTests() {
         if (node) node->Destroy();
     Objs().clear();
     for (auto& c : TempColliders()) c.reset();
+    for (auto& n : Noted()) n->queued_ = false;
+    Noted().clear();
     IDIndex = 0;
     Game2DBus::ResetForTests();
 }
