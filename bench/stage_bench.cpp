@@ -187,6 +187,51 @@ void BM_PickAmong10kColliders(benchmark::State& state) {
 }
 BENCHMARK(BM_PickAmong10kColliders)->Unit(benchmark::kMicrosecond);
 
+// Hover tracking while pressed (the scheduler's call each frame) over the same field.
+void BM_HoverAmong10kColliders(benchmark::State& state) {
+    FreshStage();
+    for (int i = 0; i < 10000; ++i) {
+        auto s = GameSprite::Create("h" + std::to_string(i));
+        s->SetImage(SpriteOf(10));
+        s->SetPos({static_cast<float>(i % 75) * 7.5f, static_cast<float>(i / 75) * 7.5f});
+    }
+    auto stage = GameStage::Current();
+    stage->RefreshStage();
+    stage->onDown({300, 1500});
+    float x = 0;
+    for (auto _ : state) {
+        stage->onDragMove({300 + (x += 0.37f), 1500});
+        if (x > 600) x = 0;
+        benchmark::DoNotOptimize(stage->OnFrame());
+    }
+    stage->onUp({300, 1500});
+    GameStage::ResetForTests();
+}
+BENCHMARK(BM_HoverAmong10kColliders)->Unit(benchmark::kMicrosecond);
+
+// Every node renumbered (so every collider's object moved in depth), then one pick:
+// the pick re-files the moved colliders first.
+void BM_PickAfterRenumbering10k(benchmark::State& state) {
+    FreshStage();
+    for (int i = 0; i < 10000; ++i) {
+        auto s = GameSprite::Create("r" + std::to_string(i));
+        s->SetImage(SpriteOf(10));
+        s->SetPos({static_cast<float>(i % 75) * 7.5f, static_cast<float>(i / 75) * 7.5f});
+    }
+    auto stage = GameStage::Current();
+    stage->RefreshStage();
+    stage->FindUnderPoint({300, 1500});
+    for (auto _ : state) {
+        state.PauseTiming();
+        stage->MoveChild(stage->GetChild(0), 10000);
+        stage->RefreshStage();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(stage->FindUnderPoint({300, 1500}));
+    }
+    GameStage::ResetForTests();
+}
+BENCHMARK(BM_PickAfterRenumbering10k)->Unit(benchmark::kMicrosecond);
+
 // A message sent to a node at depth d bubbles to the stage (one listener per level).
 void BM_BubbleThroughDepth(benchmark::State& state) {
     auto chain = Chain(static_cast<int>(state.range(0)));
