@@ -241,17 +241,12 @@ float GameArea_SrcY(GameArea& self, float v) { return self.SrcY(v); }
 Engine::Vector2 GameArea_SrcPos(GameArea& self, Engine::Vector2 p) { return self.SrcPos(p); }
 std::optional<std::string> GameArea_ToString(GameArea& self) { return self.ToString(); }
 
-// ---------------------------------------------------------------- tweens, sprites, cameras
+// ---------------------------------------------------------------- tweens, cameras
 
 bool Tweener_get_IsActive(Tween::Tweener& self) { return self.IsActive(); }
 float Tweener_get_duration(Tween::Tweener& self) { return self.duration(); }
 void Tweener_Kill(Tween::Tweener& self, bool complete) { self.Kill(complete); }
 
-std::shared_ptr<Engine::Sprite> Sprite_Create(std::shared_ptr<Engine::Texture2D> texture, Engine::Rect rect,
-                                              Engine::Vector2 pivot) {
-    return Engine::Sprite::Create(std::move(texture), rect, pivot);
-}
-Engine::Rect Sprite_get_rect(Engine::Sprite& self) { return self.rect(); }
 float Camera_get_orthographicSize(Engine::Camera& self) { return self.orthographicSize(); }
 int32_t Camera_get_cullingMask(Engine::Camera& self) { return self.cullingMask(); }
 
