@@ -279,6 +279,10 @@ void GameNode::SetParent(const std::shared_ptr<GameNode>& value) {
         if (!target) return;
     }
     if (target.get() == parent_) return;
+    if (isDestroy_) {
+        Log::Error("Cannot add destroyed node : " + name_);
+        return;
+    }
     if (target->isDestroy_) {
         Log::Error("Cannot add child to destroy node : " + target->FullName());
         return;

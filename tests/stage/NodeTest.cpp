@@ -437,6 +437,13 @@ TEST_F(NodeTest, RefusedParentsLeaveTheTreeAsItWas) {
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"Node not my child : c"});
     a->KeepToNode(c);  // refused as well
     EXPECT_EQ(a->Parent(), nullptr);
+    // A destroyed node never comes back into a tree.
+    log.Clear();
+    a->MoveChild(dead, 0);
+    dead->SetParent(b);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot add destroyed node : dead", "Cannot add destroyed node : dead"}));
+    EXPECT_EQ(a->ChildrenCount(), 1);
+    EXPECT_EQ(b->ChildrenCount(), 1);
 }
 
 TEST_F(NodeTest, DestroyUnlinksTheNodeAndEndsItsSubtree) {
