@@ -16,6 +16,11 @@
 // walk rebuilds them top-down, all with the same float operations, so every read is
 // exact. Tree walks (refresh, destruction, full names, message bubbling) are iterative.
 //
+// While the tree keeps its shape (no child list changed since the last full walk) every
+// node keeps its number, so a refresh only handles the nodes noted since the last one:
+// dirty nodes refresh their subtrees, shown-again nodes get their depth back. The result
+// is that of the full walk.
+//
 // Sound behaviour where the plain rules would break: a destroyed node leaves its
 // parent's child list; a node is never given one of its own descendants as parent; a
 // scale component of 0 never divides (the value that would need it is kept).
