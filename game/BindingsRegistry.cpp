@@ -9,6 +9,7 @@
 #include "NetBindingsGen.h"
 #include "PersistBindingsGen.h"
 #include "ResBindingsGen.h"
+#include "StageBindingsGen.h"
 #include "UiBindingsGen.h"
 
 namespace Zelk::Tarvo::Game {
@@ -22,6 +23,7 @@ void RegisterHostBindings() {
         Vantor::Kandu::IL::Bind::RegisterPersistBindings();
         Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
         Vantor::Kandu::IL::Bind::RegisterUiBindings();
+        Vantor::Kandu::IL::Bind::RegisterStageBindings();
         Vantor::Kandu::IL::Bind::RegisterGameBindings();
     });
 }
