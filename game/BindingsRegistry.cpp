@@ -5,6 +5,7 @@
 
 #include "GameBindingsGen.h"
 #include "LoadingBindingsGen.h"
+#include "MapBindingsGen.h"
 #include "PersistBindingsGen.h"
 #include "ResBindingsGen.h"
 
@@ -16,6 +17,7 @@ void RegisterHostBindings() {
         Vantor::Kandu::IL::Bind::RegisterResBindings();
         Vantor::Kandu::IL::Bind::RegisterPersistBindings();
         Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
+        Vantor::Kandu::IL::Bind::RegisterMapBindings();
         Vantor::Kandu::IL::Bind::RegisterGameBindings();
     });
 }
