@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,8 @@ enum class MergeGridGroupState : int32_t { Null = 0, Lock = 1, Unlock = 2, Ready
 struct MergeItem {
     std::string ID;
     std::shared_ptr<void> Entity;
+    // The C++ type Entity points at (null: none given).
+    const std::type_info* EntityType = nullptr;
 };
 using ItemRef = std::shared_ptr<MergeItem>;
 
@@ -49,7 +52,7 @@ private:
 
 class MergeGridGroup;
 
-class MergeGrid {
+class MergeGrid : public std::enable_shared_from_this<MergeGrid> {
 public:
     int32_t ID = 0;
     int32_t X = 0;
