@@ -4,6 +4,7 @@
 
 #include "GameBindingsGen.h"
 #include "game/DropTable.h"
+#include "game/ScriptLists.h"
 #include "lite/Exception.h"
 #include "script/Adapt.h"
 #include "script/Adaptors.h"
@@ -35,23 +36,7 @@ MonoClass* CorlibClass(const char* ns, const char* name) {
 
 }  // namespace
 
-// A new List<T> (T by assembly-qualified name) filled with what `item` makes of each
-// index; the list is held by a GC handle while its Add calls run.
-template <class F>
-MonoObject* NewList(const std::string& elementType, size_t count, F&& item) {
-    std::string name = "System.Collections.Generic.List`1[[" + elementType + "]]";
-    MonoType* t = mono_reflection_type_from_name(name.data(), mono_get_corlib());
-    if (!t) throw Vantor::Sys::InvalidOperationException("Cannot make " + name);
-    MonoClass* k = mono_class_from_mono_type(t);
-    GcHandle list(mono_object_new(ScriptRuntime::Get().Domain(), k), false);
-    mono_runtime_object_init(list.Target());
-    MonoMethod* add = mono_class_get_method_from_name(k, "Add", 1);
-    for (size_t i = 0; i < count; ++i) {
-        void* args[1] = {item(i)};
-        Call(add, list.Target(), args);
-    }
-    return list.Target();
-}
+using Zelk::Tarvo::Game::ScriptLists::NewList;
 
 MonoObject* NameList(const Names& names) {
     return NewList("System.String, mscorlib", names.size(),
@@ -96,9 +81,8 @@ namespace {
 std::string Text(const std::optional<std::string>& s) { return s.value_or(std::string()); }
 
 MonoObject* ResultList(const DropResults& results) {
-    auto binding = std::string(mono_image_get_name(mono_class_get_image(ScriptRuntime::Get().BindingClass(
-        "Zelk.Tarvo.Data.Drop", "DropResult"))));
-    return NewList("Zelk.Tarvo.Data.Drop.DropResult, " + binding, results.size(), [&](size_t i) -> void* {
+    namespace Lists = Zelk::Tarvo::Game::ScriptLists;
+    return Lists::NewList(Lists::BindingTypeName("Zelk.Tarvo.Data.Drop", "DropResult"), results.size(), [&](size_t i) -> void* {
         return HostObjects::Wrap(std::make_shared<DropResult>(results[i]));
     });
 }
