@@ -264,6 +264,16 @@ TEST(MergeMapItems, OneBigClusterNeedsNoDeepStack) {
     EXPECT_EQ(t->size(), 512u * 512u);
     EXPECT_EQ(m->FindAdjacentItemsByCount(10).size(), 1u);
     EXPECT_TRUE(m->IsFillMap());
+    // Opening a whole closed board from one open cell, and the blocked cells around it.
+    auto shut = Full(512, 512, MergeGridState::Close);
+    std::vector<int32_t> pairs;
+    for (int32_t y = 0; y < 512; ++y)
+        for (int32_t x = 0; x < 512; ++x) pairs.insert(pairs.end(), {x, y});
+    shut->InitGroup(1, pairs)->State = MergeGridGroupState::Open;
+    shut->GetGrid(511, 511)->IsBlock = true;
+    EXPECT_EQ(shut->FindAroundBlockGrids(0, 0)->ToString(), "Grids[(511,511)]");
+    shut->GetGrid(0, 0)->State = MergeGridState::Open;
+    EXPECT_EQ(shut->CheckState().size(), 512u * 512u - 1);
 }
 
 TEST(MergeMapItems, TablesAndNearest) {

@@ -10,6 +10,7 @@
 
 #include "map/Grid.h"
 #include "map/MapFile.h"
+#include "PathOracle.h"
 #include "support/LogCapture.h"
 
 using namespace Vantor::Kandu::Map;
@@ -268,8 +269,9 @@ TEST(AStar, SearchesShareTheGridVersion) {
 }
 
 // Seeded property test for every rule: a path exists exactly when BFS over the links
-// finds one; every step is a link; every smoothed segment has a clear line of sight;
-// both ends are kept.
+// finds one; every step is a link; the path costs at most what its g says, never less than
+// the cheapest path (Dijkstra over the same links); every smoothed segment has a clear
+// line of sight; both ends are kept.
 TEST(AStar, PropertiesHoldOnRandomMaps) {
     for (int32_t rule : {Grid::TYPE_4_DIR, Grid::TYPE_8_DIR, Grid::TYPE_X_DIR}) {
         for (uint64_t seed = 1; seed <= 60; ++seed) {
@@ -298,6 +300,10 @@ TEST(AStar, PropertiesHoldOnRandomMaps) {
                     ASSERT_TRUE(std::any_of(links.begin(), links.end(), [&](const Link& l) { return l.node == p[i]; }))
                         << "rule " << rule << " seed " << seed << " step " << i;
                 }
+                const double cost = VantorTest::PathCost(*g, p), best = VantorTest::CheapestCost(*g, s, e);
+                // g only falls when a node is reached more cheaply, after its children took theirs.
+                ASSERT_LE(cost, static_cast<double>(e->g) + 1e-3) << "rule " << rule << " seed " << seed;
+                ASSERT_GE(cost, best - 1e-3) << "rule " << rule << " seed " << seed;
                 a.floyd();
                 const auto& fp = *a.floydPath();
                 ASSERT_EQ(fp.front(), s);
