@@ -64,6 +64,24 @@ void BM_FloodFillOneCluster512(benchmark::State& state) {
 }
 BENCHMARK(BM_FloodFillOneCluster512)->Unit(benchmark::kMillisecond);
 
+// Random ids 1..8 on every cell: many small clusters, each filled once.
+void BM_ByCountRandomIds512(benchmark::State& state) {
+    auto m = OpenBoard(512);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < 512; ++y)
+        for (int32_t x = 0; x < 512; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            m->GetGrid(x, y)->SetItem(Item(std::to_string(x + y * 512)), 1 + static_cast<int32_t>(seed >> 29), 1);
+        }
+    size_t clusters = 0;
+    for (auto _ : state) {
+        clusters = m->FindAdjacentItemsByCount(3).size();
+        benchmark::DoNotOptimize(clusters);
+    }
+    state.counters["clusters"] = static_cast<double>(clusters);
+}
+BENCHMARK(BM_ByCountRandomIds512)->Unit(benchmark::kMillisecond);
+
 void BM_CheckStateWholeBoard512(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();

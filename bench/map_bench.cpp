@@ -3,8 +3,7 @@
 // cheapest one over the same links).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <unistd.h>
+#include <malloc.h>
 
 #include "map/Grid.h"
 #include "map/MapFile.h"
@@ -14,21 +13,14 @@ using namespace Vantor::Kandu::Map;
 
 namespace {
 
-// Resident memory of the process, in MB.
-double ResidentMB() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+// Heap memory in use, in MB.
+double HeapMB() { return static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd) / (1024.0 * 1024.0); }
 
 void BM_GridInitLinks1024(benchmark::State& state) {
-    const double before = ResidentMB();
+    const double before = HeapMB();
     Grid grid(1024, 1024);
     grid.initLinks(static_cast<int32_t>(state.range(0)));
-    const double after = ResidentMB();
+    const double after = HeapMB();
     for (auto _ : state) {
         grid.initLinks(static_cast<int32_t>(state.range(0)));
         benchmark::ClobberMemory();
@@ -38,12 +30,18 @@ void BM_GridInitLinks1024(benchmark::State& state) {
 }
 BENCHMARK(BM_GridInitLinks1024)->Arg(Grid::TYPE_4_DIR)->Arg(Grid::TYPE_8_DIR)->Unit(benchmark::kMillisecond);
 
-// A seeded map of the size with 20 % blockers whose two corners are open.
+// A seeded map of the size with 20 % blockers whose two corners are open and joined
+// under the rule (the first such seed).
 std::shared_ptr<Grid> Blocked(int32_t size, int32_t rule) {
-    MapData m = MapFile::RandomBlockers(size, size, 0.2, 20260 + static_cast<uint64_t>(size));
-    m.cells.front() = '.';
-    m.cells.back() = '.';
-    return m.ToGrid(rule);
+    for (uint64_t seed = 1;; ++seed) {
+        MapData m = MapFile::RandomBlockers(size, size, 0.2, seed * 1000 + static_cast<uint64_t>(size));
+        m.cells.front() = '.';
+        m.cells.back() = '.';
+        auto grid = m.ToGrid(rule);
+        if (seed == 50 || VantorTest::CheapestCost(*grid, grid->getNode(0, 0), grid->getNode(size - 1, size - 1)) <
+                              std::numeric_limits<double>::infinity())
+            return grid;
+    }
 }
 
 void BM_FindPathCornerToCorner(benchmark::State& state) {

@@ -22,8 +22,9 @@ int32_t SeededRandom::Range(int32_t min, int32_t max) {
 }
 
 float SeededRandom::Range(float min, float max) {
-    // 2^24 + 1 evenly spaced values from 0 to 1, both included.
-    const uint64_t k = Next() % ((uint64_t{1} << 24) + 1);
+    // 2^24 + 1 evenly spaced values from 0 to 1, both included (multiply-shift of all 64
+    // bits: no division, and a bias below 2^-39).
+    const uint64_t k = static_cast<uint64_t>((static_cast<unsigned __int128>(Next()) * ((uint64_t{1} << 24) + 1)) >> 64);
     const float t = static_cast<float>(k) / static_cast<float>(uint64_t{1} << 24);
     return min + (max - min) * t;
 }

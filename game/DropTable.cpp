@@ -1,5 +1,7 @@
 #include "game/DropTable.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <unordered_set>
 
@@ -136,15 +138,84 @@ int32_t DropTable::Draw(const std::vector<DropOption>& opts, float total) {
     return last;
 }
 
+namespace {
+
+// The walk of Draw as a lookup, for many draws from one table. After the j-th positive
+// weight the walk has stopped for exactly the draws r <= t_j, where t_j is the largest
+// float in [0, total] that the subtractions so far take to 0 or below: float subtraction
+// is monotone in r, so each stop condition holds on a prefix of [0, total]. The walk
+// therefore ends at the first j whose running maximum of t reaches r, and the result is
+// bit for bit the walk's (a draw beyond every threshold takes the last positive option).
+class DrawTable {
+public:
+    DrawTable(const std::vector<DropOption>& opts, float total) {
+        std::vector<float> powers;
+        for (size_t i = 0; i < opts.size(); ++i)
+            if (opts[i].Power > 0) {
+                powers.push_back(opts[i].Power);
+                index_.push_back(static_cast<int32_t>(i));
+            }
+        float reach = 0;
+        for (size_t j = 0; j < powers.size(); ++j) {
+            reach = std::max(reach, LargestStopping(powers, j + 1, total));
+            thresholds_.push_back(reach);
+        }
+    }
+    // The first threshold >= r (a lower bound without branches on the draw, which no
+    // predictor can guess); past the last one, the last positive option.
+    int32_t Pick(float r) const {
+        const float* base = thresholds_.data();
+        size_t len = thresholds_.size();
+        while (len > 1) {
+            const size_t half = len / 2;
+            base += static_cast<size_t>(base[half - 1] < r) * half;
+            len -= half;
+        }
+        const size_t i = static_cast<size_t>(base - thresholds_.data()) + (*base < r ? 1 : 0);
+        return index_[std::min(i, index_.size() - 1)];
+    }
+
+private:
+    static bool Stops(const std::vector<float>& powers, size_t count, float r) {
+        for (size_t i = 0; i < count; ++i) r -= powers[i];
+        return r <= 0;
+    }
+    // The largest r in [0, total] for which the first `count` subtractions reach <= 0
+    // (a binary search over the bit patterns of non-negative floats, which order as they do).
+    static float LargestStopping(const std::vector<float>& powers, size_t count, float total) {
+        if (Stops(powers, count, total)) return total;
+        uint32_t lo = 0, hi = std::bit_cast<uint32_t>(total);  // Stops(lo), !Stops(hi)
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (Stops(powers, count, std::bit_cast<float>(mid)) ? lo : hi) = mid;
+        }
+        return std::bit_cast<float>(lo);
+    }
+    std::vector<float> thresholds_;
+    std::vector<int32_t> index_;
+};
+
+}  // namespace
+
 DropResults DropTable::DrawTimes(int32_t n) {
     DropResults out;
     const auto& opts = *options;
     if (opts.empty() || n <= 0) return out;
     const float total = PositiveTotal(opts);
     out.reserve(static_cast<size_t>(n));
+    // Few draws walk the options; many look the walk's result up.
+    if (n < 64 || !(total > 0)) {
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t i = Draw(opts, total);
+            if (i >= 0) out.emplace_back(opts[static_cast<size_t>(i)].Item, opts[static_cast<size_t>(i)].Count);
+        }
+        return out;
+    }
+    const DrawTable table(opts, total);
+    Engine::IRandomSource& random = Engine::Random::Source();
     for (int32_t k = 0; k < n; ++k) {
-        const int32_t i = Draw(opts, total);
-        if (i >= 0) out.emplace_back(opts[static_cast<size_t>(i)].Item, opts[static_cast<size_t>(i)].Count);
+        const DropOption& o = opts[static_cast<size_t>(table.Pick(random.Range(0.0f, total)))];
+        out.emplace_back(o.Item, o.Count);
     }
     return out;
 }

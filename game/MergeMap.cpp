@@ -71,10 +71,47 @@ void Shuffle(std::vector<T>& v) {
 
 }  // namespace
 
-void ItemTable::Add(const ItemRef& item) {
-    if (!item || Contains(item->ID)) return;
-    index_.emplace(item->ID, items_.size());
-    items_.push_back(item);
+namespace {
+uint32_t IdHash(std::string_view id) noexcept { return static_cast<uint32_t>(std::hash<std::string_view>{}(id)); }
+}  // namespace
+
+bool ItemTable::Contains(const std::string& id) const {
+    if (slots_.empty()) return false;
+    const uint32_t h = IdHash(id);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.pos == UINT32_MAX) return false;
+        if (s.hash == h && items_[s.pos]->ID == id) return true;
+    }
+}
+
+bool ItemTable::Add(const ItemRef& item) {
+    if (!item) return false;
+    if (slots_.size() < 2 * (items_.size() + 1)) Grow();
+    const uint32_t h = IdHash(item->ID);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.pos == UINT32_MAX) {
+            s = Slot{h, static_cast<uint32_t>(items_.size())};
+            items_.push_back(item);
+            return true;
+        }
+        if (s.hash == h && items_[s.pos]->ID == item->ID) return false;
+    }
+}
+
+void ItemTable::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.pos == UINT32_MAX) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].pos != UINT32_MAX) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
 }
 
 // ---- cells, groups, footprints
@@ -619,8 +656,17 @@ GridRef MergeMap::GetRandomGrid() const {
 
 // ---- items
 
-void MergeMap::FillItems(int32_t gx, int32_t gy, int32_t itemID, const std::string* excludedId, ItemTable& table) const {
-    std::vector<uint8_t> visited(Grids.size(), 0);
+void MergeMap::VisitMarks::Next(size_t cells) {
+    if (stamp.size() != cells || current == UINT32_MAX) {
+        stamp.assign(cells, 0);
+        current = 0;
+    }
+    ++current;
+}
+
+void MergeMap::FillItems(int32_t gx, int32_t gy, int32_t itemID, const std::string* excludedId, ItemTable& table,
+                         VisitMarks& marks) const {
+    marks.Next(Grids.size());
     std::vector<std::pair<int32_t, int32_t>> stack{{gx, gy}};
     while (!stack.empty()) {
         auto [x, y] = stack.back();
@@ -629,10 +675,9 @@ void MergeMap::FillItems(int32_t gx, int32_t gy, int32_t itemID, const std::stri
         if (!g || g->State != MergeGridState::Open || g->IsBlock || !g->Item) continue;
         if (excludedId && g->Item->ID == *excludedId) continue;
         const size_t i = static_cast<size_t>(ToIndex(x, y));
-        if (visited[i]) continue;
-        visited[i] = 1;
-        if (g->ItemID != itemID || table.Contains(g->Item->ID)) continue;
-        table.Add(g->Item);
+        if (marks.stamp[i] == marks.current) continue;
+        marks.stamp[i] = marks.current;
+        if (g->ItemID != itemID || !table.Add(g->Item)) continue;
         // Reverse of (x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1), so that they come off
         // the stack in that order.
         stack.emplace_back(x, y - 1);
@@ -646,7 +691,8 @@ std::optional<ItemTable> MergeMap::FindAdjacentItems(int32_t gx, int32_t gy, int
     if (itemID <= 0 || !excluded) return std::nullopt;
     try {
         ItemTable table;
-        FillItems(gx, gy, itemID, &excluded->ID, table);
+        VisitMarks marks;
+        FillItems(gx, gy, itemID, &excluded->ID, table, marks);
         return table;
     } catch (...) {
         Log::ErrorCurrent("FindAdjacentItems() Error");
@@ -656,15 +702,16 @@ std::optional<ItemTable> MergeMap::FindAdjacentItems(int32_t gx, int32_t gy, int
 
 std::vector<ItemTable> MergeMap::FindAdjacentItemsByCount(int32_t count, int32_t itemID, int32_t itemType) const {
     std::vector<ItemTable> out;
-    std::unordered_set<std::string> seen;
+    ItemTable seen;
+    VisitMarks marks;
     for (const GridRef& g : Grids) {
         if (!g || !g->Item || g->ItemID <= 0) continue;
         if (itemID > 0 && g->ItemID != itemID) continue;
         if (itemType > 0 && g->ItemType != itemType) continue;
-        if (seen.count(g->Item->ID)) continue;
+        if (seen.Contains(g->Item->ID)) continue;
         ItemTable table;
-        FillItems(g->X, g->Y, g->ItemID, nullptr, table);
-        for (const ItemRef& i : table.Items()) seen.insert(i->ID);
+        FillItems(g->X, g->Y, g->ItemID, nullptr, table, marks);
+        for (const ItemRef& i : table.Items()) seen.Add(i);
         if (static_cast<int64_t>(table.size()) >= count) out.push_back(std::move(table));
     }
     return out;

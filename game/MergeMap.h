@@ -36,18 +36,26 @@ struct MergeItem {
 };
 using ItemRef = std::shared_ptr<MergeItem>;
 
-// Entity id -> entity, in the order the entities were added.
+// Entity id -> entity, in the order the entities were added. The index is one open-
+// addressing array over the entities' ids (an entity's ID must not change while a table
+// holds it).
 class ItemTable {
 public:
-    bool Contains(const std::string& id) const { return index_.count(id) != 0; }
-    void Add(const ItemRef& item);
+    bool Contains(const std::string& id) const;
+    // Adds the entity unless one of its id is there already; false then (and for none).
+    bool Add(const ItemRef& item);
     size_t size() const noexcept { return items_.size(); }
     bool empty() const noexcept { return items_.empty(); }
     const std::vector<ItemRef>& Items() const noexcept { return items_; }
 
 private:
+    struct Slot {
+        uint32_t hash = 0;          // the id's hash, low half
+        uint32_t pos = UINT32_MAX;  // UINT32_MAX: empty
+    };
+    void Grow();
     std::vector<ItemRef> items_;
-    std::unordered_map<std::string, size_t> index_;
+    std::vector<Slot> slots_;  // a power of two, at most half full
 };
 
 class MergeGridGroup;
@@ -199,8 +207,15 @@ public:
     ItemRef FindNearItemByType(int32_t itemType, Vector2Int gpos) const;
 
 private:
+    // Cells visited by the current fill: a stamp per cell, so that many fills share one array.
+    struct VisitMarks {
+        std::vector<uint32_t> stamp;
+        uint32_t current = 0;
+        void Next(size_t cells);
+    };
     // The depth-first fill of FindAdjacentItems (an explicit stack, the same visiting order).
-    void FillItems(int32_t gx, int32_t gy, int32_t itemID, const std::string* excludedId, ItemTable& table) const;
+    void FillItems(int32_t gx, int32_t gy, int32_t itemID, const std::string* excludedId, ItemTable& table,
+                   VisitMarks& marks) const;
     template <class Match>
     ItemRef NearItem(Engine::Vector2 pos, Match match) const;
 };

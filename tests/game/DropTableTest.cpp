@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <random>
 
 #include "engine/Random.h"
 #include "game/DropTable.h"
@@ -29,6 +30,18 @@ public:
         float t = floats.empty() ? 0 : floats.front();
         if (!floats.empty()) floats.pop_front();
         return t == 1 ? max : min + (max - min) * t;
+    }
+};
+
+// Floats given as they are (the draw r itself).
+class ExactRandom : public Engine::IRandomSource {
+public:
+    std::deque<float> floats;
+    int32_t Range(int32_t min, int32_t) override { return min; }
+    float Range(float, float) override {
+        const float r = floats.front();
+        floats.pop_front();
+        return r;
     }
 };
 
@@ -129,6 +142,39 @@ TEST(DropTable, ZeroWeightsAndRoundingNeverLoseOrMisplaceADraw) {
     auto r = residue.Execute();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Item, "o9");
+}
+
+// Many draws from one table look the walk's result up; for every r, on and beside each
+// weight boundary too, the lookup gives what the walk gives.
+TEST(DropTable, ManyDrawsGiveWhatTheWalkGives) {
+    auto source = std::make_shared<ExactRandom>();
+    Engine::Random::SetSource(source);
+    std::mt19937 rng(17);
+    const float weights[] = {0, 1e-7f, 0.1f, 0.3f, 1, 3.3f, 7, 1e6f};
+    for (int t = 0; t < 40; ++t) {
+        auto opts = std::make_shared<std::vector<DropOption>>();
+        const int count = 1 + static_cast<int>(rng() % 60);
+        for (int i = 0; i < count; ++i) opts->emplace_back("o" + std::to_string(i), 1, weights[rng() % 8]);
+        float total = 0, sum = 0;
+        for (auto& o : *opts) total += o.Power > 0 ? o.Power : 0;
+        std::vector<float> rs{0, total, std::nextafter(total, 0.0f)};
+        for (auto& o : *opts) {
+            sum += o.Power > 0 ? o.Power : 0;
+            for (float r : {std::nextafter(sum, 0.0f), sum, std::nextafter(sum, 2 * sum + 1)})
+                if (r >= 0 && r <= total) rs.push_back(r);
+        }
+        while (rs.size() < 200) rs.push_back(std::uniform_real_distribution<float>(0, total)(rng));
+        Names walked;
+        for (float r : rs) {
+            source->floats = {r};
+            const int32_t i = DropTable::Draw(*opts, total);
+            walked.push_back(i < 0 ? "" : (*opts)[static_cast<size_t>(i)].Item);
+        }
+        source->floats.assign(rs.begin(), rs.end());
+        DropTable table(opts, static_cast<int32_t>(rs.size()));
+        EXPECT_EQ(Items(table.Execute()), walked) << "table " << t;
+    }
+    Engine::Random::SetSource(nullptr);
 }
 
 TEST(DropTable, SeededDrawsFollowTheWeights) {
