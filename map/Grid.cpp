@@ -121,7 +121,11 @@ void Grid::changeWalkable(const std::vector<Core::IPos>& cells, bool value) {
     std::vector<uint8_t> seen;
     for (const Core::IPos& c : cells) {
         Node* n = getNode(c.x, c.y);
-        if (!n || n->walkable == value) continue;
+        if (!n) {
+            Log::Error(fmt::format("Grid.changeWalkable({},{}) is outside the {}x{} grid", c.x, c.y, width_, height_));
+            continue;
+        }
+        if (n->walkable == value) continue;
         n->walkable = value;
         if (seen.empty()) seen.assign(nodes_.size(), 0);
         for (int i = 0; i < count; ++i) {
@@ -163,11 +167,15 @@ AStar::AStar(std::shared_ptr<Grid> grid) : grid_(std::move(grid)) {}
 void AStar::setStartNode(int32_t x, int32_t y) {
     if (!grid_) return;
     startNode_ = grid_->getNode(x, y);
+    if (!startNode_)
+        Log::Error(fmt::format("AStar.setStartNode({},{}) is outside the {}x{} grid", x, y, grid_->width(), grid_->height()));
 }
 
 void AStar::setEndNode(int32_t x, int32_t y) {
     if (!grid_) return;
     endNode_ = grid_->getNode(x, y);
+    if (!endNode_)
+        Log::Error(fmt::format("AStar.setEndNode({},{}) is outside the {}x{} grid", x, y, grid_->width(), grid_->height()));
 }
 
 bool AStar::findPath() {

@@ -1,6 +1,9 @@
 // The C++ side of the bound members of map/bind/*.bind (see script/README.md).
+#include <fmt/format.h>
+
 #include "MapBindingsGen.h"
 #include "lite/Exception.h"
+#include "lite/Log.h"
 #include "script/HostObjects.h"
 #include "script/Mono.h"
 #include "script/ScriptRuntime.h"
@@ -64,6 +67,9 @@ void Grid_changeWalkable(Grid& self, MonoObject* cells, bool value) {
         throw InvalidCastException("changeWalkable takes an int[] of x, y pairs");
     MonoArray* a = reinterpret_cast<MonoArray*>(cells);
     const size_t n = mono_array_length(a) / 2;
+    if (mono_array_length(a) % 2 != 0)
+        Vantor::Sys::Log::Error(fmt::format("Grid.changeWalkable: {} values are no x, y pairs; the last is skipped",
+                                            mono_array_length(a)));
     std::vector<Core::IPos> pos;
     pos.reserve(n);
     for (size_t i = 0; i < n; ++i) pos.emplace_back(mono_array_get(a, int32_t, 2 * i), mono_array_get(a, int32_t, 2 * i + 1));

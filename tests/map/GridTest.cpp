@@ -100,9 +100,13 @@ TEST(GridLinks, ChangeWalkableRebuildsOnlyTheNeighbours) {
     g->changeWalkable({IPos(2, 2)}, false);
     for (IPos p : {IPos(1, 2), IPos(2, 1), IPos(3, 2), IPos(2, 3)}) EXPECT_EQ(g->links(*g->getNode(p.x, p.y)).size(), 3u);
     EXPECT_EQ(g->links(*g->getNode(3, 3)).size(), 0u);
-    // Unchanged cells and cells off the grid are skipped.
+    // Unchanged cells and cells off the grid (logged) are skipped.
     g->getNode(1, 2)->linkMask = 0;
-    g->changeWalkable({IPos(2, 2), IPos(-1, 9)}, false);
+    {
+        VantorTest::LogCapture log;
+        g->changeWalkable({IPos(2, 2), IPos(-1, 9)}, false);
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Grid.changeWalkable(-1,9) is outside the 5x5 grid"});
+    }
     EXPECT_EQ(g->links(*g->getNode(1, 2)).size(), 0u);
     // 8-dir rebuilds the diagonals too.
     auto g8 = Open(5, 5, Grid::TYPE_8_DIR);
@@ -178,8 +182,12 @@ TEST(AStar, ExactCases) {
     EXPECT_EQ(Cells(*a.path()), (std::vector<IPos>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
     a.floyd();
     EXPECT_EQ(Cells(*a.floydPath()), (std::vector<IPos>{{0, 0}, {3, 3}}));
-    // Outside the grid: no node, no path; floydPath keeps its value.
-    a.setEndNode(9, 9);
+    // Outside the grid: logged, no node, no path; floydPath keeps its value.
+    {
+        VantorTest::LogCapture log;
+        a.setEndNode(9, 9);
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"AStar.setEndNode(9,9) is outside the 4x4 grid"});
+    }
     EXPECT_FALSE(a.findPath());
     EXPECT_FALSE(a.path().has_value());
     a.floyd();
