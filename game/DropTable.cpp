@@ -215,7 +215,9 @@ DropResults DropTable::DrawTimes(int32_t n) {
     Engine::IRandomSource& random = Engine::Random::Source();
     for (int32_t k = 0; k < n; ++k) {
         const DropOption& o = opts[static_cast<size_t>(table.Pick(random.Range(0.0f, total)))];
-        out.emplace_back(o.Item, o.Count);
+        DropResult& r = out.emplace_back();
+        r.Item = o.Item;
+        r.Count = o.Count;
     }
     return out;
 }
