@@ -204,6 +204,15 @@ public static class Board {
         Check(map.FindNearItemEmptyGrids(map.GetGrid(0, 0).MPos, 7, P(1, 1), 10, 3, false) != null, "near item (world)");
         Check(map.FindNearItemEmptyGrids(P(0, 0), 99, P(1, 1), 10, 3, false) == null, "no such item");
         Check(map.GetRandomGrid() != null && map.getGridShowState(0, 0) == 3, "random cell");
+        // A rule that throws stops the search with its own error.
+        string thrown = null;
+        try {
+            map.FindGrids(P(1, 1), P(1, 1), g => { throw new InvalidOperationException("bad rule"); });
+        } catch (InvalidOperationException e) {
+            thrown = e.Message;
+        }
+        Check(thrown == "bad rule", "rule error " + thrown);
+        Check(map.FindEmptyGrids(P(1, 1), P(1, 1), 1) != null, "usable after a rule error");
         return "ok";
     }
 
