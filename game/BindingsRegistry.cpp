@@ -6,6 +6,7 @@
 #include "GameBindingsGen.h"
 #include "InputBindingsGen.h"
 #include "LoadingBindingsGen.h"
+#include "MapBindingsGen.h"
 #include "NetBindingsGen.h"
 #include "PersistBindingsGen.h"
 #include "ResBindingsGen.h"
@@ -22,6 +23,7 @@ void RegisterHostBindings() {
         Vantor::Kandu::IL::Bind::RegisterInputBindings();
         Vantor::Kandu::IL::Bind::RegisterPersistBindings();
         Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
+        Vantor::Kandu::IL::Bind::RegisterMapBindings();
         Vantor::Kandu::IL::Bind::RegisterUiBindings();
         Vantor::Kandu::IL::Bind::RegisterStageBindings();
         Vantor::Kandu::IL::Bind::RegisterGameBindings();
