@@ -43,6 +43,14 @@ std::shared_ptr<Game::GameScriptEnv> Scripts() {
     return env;
 }
 
+// Zeroes the native stack below the caller: the runtime scans thread stacks
+// conservatively, so a stale slot left there by an earlier script call could keep a
+// released script object alive.
+[[gnu::noinline]] void ScrubStack() {
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof(area); ++i) area[i] = 0;
+}
+
 const char* const kUcid = "0123456789abcdef0123456789abcdef";
 
 class ScriptApiTest : public VantorTest::WebFixture {
@@ -95,6 +103,7 @@ protected:
         VantorEngine::_onExitGame();
         EXPECT_EQ(Call("Frames"), IL::ScriptValue(6));
         Ok("EngineCheck");
+        ScrubStack();
         Ok("EngineReleased");
         Frames(1);
         EXPECT_EQ(Call("Frames"), IL::ScriptValue(6)) << "no handler left on the beat";
@@ -173,6 +182,7 @@ protected:
         Expect("InputCheck",
                   IL::ScriptValue(std::string("down(100.00, 100.00),fingers1,up(100.00, 100.00),click(100.00, 100.00),"
                                               "left(5.00, 5.00),scroll2")));
+        ScrubStack();
         Ok("InputReleased");
     }
 

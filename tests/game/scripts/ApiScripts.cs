@@ -241,6 +241,7 @@ public static class Api {
     static int proxyCalls;
     public static string SchedulerStart() {
         ticker = new Ticker();
+        proxyCalls = 0;
         ObjectBus.Add(ticker);
         var p = proxy = new OnFrameProxy(() => { proxyCalls++; return -1; }, "once");
         T.Eq("OnFrameProxy(once)", p.ToString(), "proxy text");
