@@ -21,7 +21,8 @@ public:
     explicit ScriptDelegateKey(MonoObject* del) : del_(del) {}
     bool Equals(const ::Vantor::DelegateKey& other) const override;
     MonoObject* Target() const { return del_.Target(); }
-    // Calls the delegate on the main thread (now, or queued when called from elsewhere).
+    // Calls the delegate now, with prepared argument pointers: main thread only (callers
+    // off the main thread hand the call over with detail::CallOnMainThread first).
     void Call(void** args) const;
 
 private:

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "engine/Application.h"
 #include "engine/Assets.h"
 #include "engine/Input.h"
+#include "input/MobileEvents.h"
 #include "engine/SceneManager.h"
 #include "game/GameConst.h"
 #include "lite/DataPersistManager.h"
@@ -186,6 +188,16 @@ protected:
         Ok("InputReleased");
     }
 
+    // A worker thread calls a script callback: the call waits for the main thread's frame.
+    void Threads() {
+        Ok("ThreadsStart");
+        auto click = GameConst::IEM->GetOrNewEvent<Vantor::Kandu::InputEvent::Mobile::SinglePointEvent>();
+        std::thread([click] { click->OnClick(Engine::Vector2(3, 4)); }).join();
+        EXPECT_EQ(Call("ThreadCalls"), IL::ScriptValue(0)) << "not run on the worker";
+        Frames(1);
+        Ok("ThreadsCheck");
+    }
+
     void Registry() {
         Ok("Registry");
         EXPECT_EQ(GameConst::Runs, 3);
@@ -251,6 +263,7 @@ TEST_F(ScriptApiTest, EngineObjectHelpersAndGeometry) { ObjectsAndGeometry(); }
 TEST_F(ScriptApiTest, ResourcesLoadAndASoundPlaysOnAChannel) { ResourcesAndSound(); }
 TEST_F(ScriptApiTest, GameServerRequestsFromScriptsReachTheReferenceServer) { Server(); }
 TEST_F(ScriptApiTest, GesturesFromInjectedInputCallScriptHandlers) { Gestures(); }
+TEST_F(ScriptApiTest, CallbackFromAnotherThreadRunsOnTheMainThread) { Threads(); }
 TEST_F(ScriptApiTest, RegistryAndSwitchesReadAndReplaced) { Registry(); }
 TEST_F(ScriptApiTest, TextStoresTypedPropertiesAndDataPath) { Stores(); }
 TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); }

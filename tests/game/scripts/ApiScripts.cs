@@ -507,6 +507,30 @@ public static class Api {
         return seen;
     }
 
+    // ---- A script callback that the host calls from another thread
+    static int mainThread, calledOn, offCalls;
+    static Vector2 offAt;
+    public static string ThreadsStart() {
+        mainThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        calledOn = offCalls = 0;
+        var iem = new InputEventManager();
+        GameConst.IEM = iem;
+        iem.GetOrNewEvent<SinglePointEvent>().OnClick = p => {
+            calledOn = System.Threading.Thread.CurrentThread.ManagedThreadId;
+            offCalls++;
+            offAt = p;
+        };
+        return "ok";
+    }
+    public static int ThreadCalls() { return offCalls; }
+    public static string ThreadsCheck() {
+        T.Eq(1, offCalls, "called once, on the next frame");
+        T.Eq(mainThread, calledOn, "the callback ran on the main thread");
+        T.Eq(new Vector2(3, 4), offAt, "with the worker's argument");
+        GameConst.IEM.Clear();
+        return "ok";
+    }
+
     // ---- The registry, switches and records
     public static string Registry() {
         GameConst.UCID = "0123456789abcdef0123456789abcdef";
