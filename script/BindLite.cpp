@@ -1,5 +1,8 @@
-// The C++ side of the bound foundation and engine members (MsgData, CSVData, Application).
+// The C++ side of the bound foundation and engine members (MsgData, CSVData, Application,
+// the dispatcher and the text, time and byte helpers).
 #include "BindingsGen.h"
+#include "script/HostObjects.h"
+#include "script/ScriptDelegates.h"
 
 namespace Vantor::Kandu::IL::Bind {
 
@@ -42,5 +45,75 @@ int32_t CSVData_GetInt(Vantor::Data::CSVData& self, int32_t x, std::optional<std
 
 void Application_Quit() { Engine::Application::Quit(); }
 std::optional<std::string> Application_get_persistentDataPath() { return Engine::Application::persistentDataPath(); }
+
+}  // namespace Vantor::Kandu::IL::Bind
+
+// ---- Message dispatch
+
+namespace Vantor::Kandu::IL::Bind {
+
+namespace {
+// A script listener: the delegate behind a dispatcher listener, equal to any other
+// listener made of an equal delegate (so that scripts remove what they added). A weak
+// listener does not keep the delegate alive; once it is collected the listener does nothing.
+Vantor::Msg::MsgHandler ListenerOf(MonoObject* del, bool weak) {
+    if (!del) return nullptr;
+    auto key = std::make_shared<const ScriptDelegateKey>(del, weak);
+    std::function<void(const Vantor::Msg::MsgDataPtr&)> fn = [key](const Vantor::Msg::MsgDataPtr& msg) {
+        if (!key->Target()) return;
+        void* args[1] = {HostObjects::Wrap(msg)};
+        key->Call(args);
+    };
+    return Vantor::Msg::MsgHandler(Vantor::Msg::MsgCallable(std::move(fn), key));
+}
+std::string Name(const std::optional<std::string>& s) { return s.value_or(std::string()); }
+}  // namespace
+
+std::shared_ptr<Vantor::Msg::MsgDispatcher> MsgDispatcher_New() { return std::make_shared<Vantor::Msg::MsgDispatcher>(); }
+void MsgDispatcher_AddListener(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name, MonoObject* handler,
+                               bool isWeak, std::optional<std::string> info) {
+    // The dispatcher's weak records follow host objects; a script listener is weak through its handle.
+    if (auto h = ListenerOf(handler, isWeak)) self.AddListener(Name(name), std::move(h), false, std::move(info));
+}
+void MsgDispatcher_RemoveListener(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name, MonoObject* handler) {
+    self.RemoveListener(Name(name), ListenerOf(handler, true));
+}
+bool MsgDispatcher_HasListener(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name) {
+    return self.HasListener(Name(name));
+}
+int32_t MsgDispatcher_ListenerCount(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name) {
+    return self.ListenerCount(Name(name));
+}
+void MsgDispatcher_SendMsg(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name) { self.SendMsg(Name(name)); }
+void MsgDispatcher_SendMsg_2(Vantor::Msg::MsgDispatcher& self, std::shared_ptr<Vantor::Msg::MsgData> msg) {
+    self.SendMsg(msg);
+}
+void MsgDispatcher_CancelMsg(Vantor::Msg::MsgDispatcher& self) { self.CancelMsg(); }
+std::optional<std::string> MsgDispatcher_ToDump(Vantor::Msg::MsgDispatcher& self) { return self.ToDump(); }
+
+// ---- Text, column-letter, time and byte helpers
+
+bool StringUtils_IsUnsignedInt(std::optional<std::string> value) {
+    return value && Vantor::Utils::StringUtils::IsUnsignedInt(*value);
+}
+int32_t StringUtils_ToInt(std::optional<std::string> value, int32_t defaultValue) {
+    return Vantor::Utils::StringUtils::ToInt(value.value_or(std::string()), defaultValue);
+}
+std::optional<std::string> LangUtils_NumToLetter(int32_t value) { return vantor::utils::LangUtils::NumToLetter(value); }
+int32_t LangUtils_LetterToNum(std::optional<std::string> value) {
+    return vantor::utils::LangUtils::LetterToNum(value.value_or(std::string()));
+}
+int64_t TimeUtils_GetMSTimeStamp() { return Vantor::Utils::TimeUtils::GetMSTimeStamp(); }
+int32_t TimeUtils_GetTimeStamp() { return Vantor::Utils::TimeUtils::GetTimeStamp(); }
+std::optional<std::string> TimeUtils_GetLocalTimeStr(std::optional<std::string> format, int32_t timeStamp) {
+    return Vantor::Utils::TimeUtils::GetLocalTimeStr(format.value_or(std::string()), timeStamp);
+}
+std::optional<std::string> TimeUtils_GetTimeStr(std::optional<std::string> format, int32_t timeStamp) {
+    return Vantor::Utils::TimeUtils::GetTimeStr(format.value_or(std::string()), timeStamp);
+}
+uint32_t DataUtils_WriteUintByte(uint32_t num, uint32_t pos, uint32_t value) {
+    return Vantor::Utils::DataUtils::WriteUintByte(num, pos, value);
+}
+uint32_t DataUtils_ReadUintByte(uint32_t num, uint32_t pos) { return Vantor::Utils::DataUtils::ReadUintByte(num, pos); }
 
 }  // namespace Vantor::Kandu::IL::Bind

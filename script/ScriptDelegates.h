@@ -18,7 +18,8 @@ namespace Vantor::Kandu::IL {
 
 class ScriptDelegateKey final : public ::Vantor::DelegateKey {
 public:
-    explicit ScriptDelegateKey(MonoObject* del) : del_(del) {}
+    // `weak`: the key does not keep the delegate alive (Target() reads null once collected).
+    explicit ScriptDelegateKey(MonoObject* del, bool weak = false) : del_(del, weak) {}
     bool Equals(const ::Vantor::DelegateKey& other) const override;
     MonoObject* Target() const { return del_.Target(); }
     // Calls the delegate now, with prepared argument pointers: main thread only (callers

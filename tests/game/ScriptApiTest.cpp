@@ -94,6 +94,8 @@ protected:
     }
 
     void Logging() { Ok("Logging"); }
+    void Dispatch() { Ok("Dispatch"); }
+    void Helpers() { Ok("Helpers"); }
     void Records() { Ok("Records"); }
 
     void Beats() {
@@ -255,6 +257,8 @@ protected:
 
 TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
 TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
+TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
+TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
 TEST_F(ScriptApiTest, FrameBeatAndLifeEventsCallScriptHandlersWhileSubscribed) { Beats(); }
 TEST_F(ScriptApiTest, GameClockFollowsTheHost) { Clock(); }
 TEST_F(ScriptApiTest, ActionSetFinishesOnceItsScriptActionsEnd) { ActionSet(); }
@@ -273,6 +277,8 @@ TEST_F(ScriptApiTest, CollectionTypesInitEveryInstantiation) { Collections(); }
 // Every listed member that a binding table backs was called by the scripts above.
 TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Records();
+    Dispatch();
+    Helpers();
     Clock();
     ActionSet();
     Scheduler();

@@ -23,6 +23,7 @@ using Vantor.Msg;
 using Vantor.Persist;
 using Vantor.Persist.Source;
 using Vantor.Sys;
+using Vantor.Utils;
 using Zelk.Tarvo.Data;
 using Zelk.Tarvo.Game;
 using Zelk.Tarvo.Utils;
@@ -140,6 +141,82 @@ public static class Api {
         T.Eq(2, csv.Length, "CSV Length");
         T.Eq("b", csv.GetString(1, "name"), "CSV GetString");
         T.Eq(2, csv.GetInt(1, "id"), "CSV GetInt");
+        return "ok";
+    }
+
+    // ---- Dispatchers with script listeners
+    static WeakReference weakListener;
+    public static string Dispatch() {
+        var d = new MsgDispatcher();
+        var got = new List<string>();
+        Action<MsgData> a = m => got.Add("a:" + (m == null ? "null" : m.GetString("k")));
+        Action<MsgData> b = m => { got.Add("b"); d.CancelMsg(); };
+        Action<MsgData> c = m => got.Add("c");
+        d.AddListener("Go@Test", a, false, "first");
+        d.AddListener("Go@Test", a);
+        d.AddListener("Go@Test", b);
+        d.AddListener("Go@Test", c);
+        T.Eq(3, d.ListenerCount("Go@Test"), "an equal delegate listens once");
+        var m1 = new MsgData("Go@Test");
+        m1.SetData("k", "v");
+        d.SendMsg(m1);
+        T.Eq("a:v|b", string.Join("|", got.ToArray()), "in order; CancelMsg stops the dispatch");
+        got.Clear();
+        d.RemoveListener("Go@Test", b);
+        d.SendMsg("Go@Test");
+        T.Eq("a:null|c", string.Join("|", got.ToArray()), "SendMsg(name) gives a null record; b was removed");
+        T.Eq("[MsgDispatcher] (1)\n\t1> Go@Test : 2\n\t\t0> Vantor.Msg.FixedMsgHandler\n\t\t\tfirst\n\t\t1> Vantor.Msg.FixedMsgHandler",
+             d.ToDump(), "ToDump");
+        d.RemoveListener("Go@Test");
+        T.Check(!d.HasListener("Go@Test") && d.ListenerCount("Go@Test") == 0, "RemoveListener(name) empties the list");
+        // A weak listener does not keep its delegate alive.
+        AddWeak(d, got);
+        T.Collect();
+        got.Clear();
+        d.SendMsg("Weak@Test");
+        T.Check(!weakListener.IsAlive, "the weak listener's delegate was collected");
+        T.Eq(0, got.Count, "a collected weak listener is not called");
+        try {
+            d.SendMsg((MsgData)null);
+            T.Check(false, "SendMsg(null record) is refused");
+        } catch (NullReferenceException) {
+        }
+        return "ok";
+    }
+    static void AddWeak(MsgDispatcher d, List<string> got) {
+        Action<MsgData> w = m => got.Add("weak");
+        weakListener = new WeakReference(w);
+        d.AddListener("Weak@Test", w, true);
+    }
+
+    // ---- Text, column-letter, time and byte helpers
+    public static string Helpers() {
+        T.Check(StringUtils.IsUnsignedInt("0042") && !StringUtils.IsUnsignedInt("-1") && !StringUtils.IsUnsignedInt(""),
+                "IsUnsignedInt");
+        T.Eq(-17, StringUtils.ToInt("-17"), "ToInt");
+        T.Eq(5, StringUtils.ToInt("x", 5), "ToInt's default");
+        T.Eq(0, StringUtils.ToInt("9999999999"), "ToInt out of range");
+        T.Eq("A|Z|AA|AZ|ZZ|AAA", string.Join("|", new[] { vantor.utils.LangUtils.NumToLetter(1), vantor.utils.LangUtils.NumToLetter(26),
+             vantor.utils.LangUtils.NumToLetter(27), vantor.utils.LangUtils.NumToLetter(52), vantor.utils.LangUtils.NumToLetter(702),
+             vantor.utils.LangUtils.NumToLetter(703) }), "NumToLetter");
+        T.Eq("", vantor.utils.LangUtils.NumToLetter(0), "NumToLetter(0)");
+        T.Eq(703, vantor.utils.LangUtils.LetterToNum("aaa"), "LetterToNum of lower case");
+        T.Eq(0, vantor.utils.LangUtils.LetterToNum("A1"), "LetterToNum of a non-letter");
+        long ms = TimeUtils.GetMSTimeStamp();
+        long now = (long)(DateTime.UtcNow - new DateTime(1970, 1, 1, 0, 0, 0, DateTimeKind.Utc)).TotalMilliseconds;
+        T.Check(Math.Abs(ms - now) < 5000, "GetMSTimeStamp is epoch ms");
+        T.Check(Math.Abs(TimeUtils.GetTimeStamp() - ms / 1000) <= 1, "GetTimeStamp in s");
+        T.Eq("235959", TimeUtils.GetTimeStr(TimeUtils.FMT_HMS, 2 * 86400 - 1), "GetTimeStr");
+        T.Eq("1970/01/02", TimeUtils.GetTimeStr(TimeUtils.FMT_DATE, 86400), "GetTimeStr date");
+        T.Eq(DateTime.Now.ToString("yyyy/MM/dd"), TimeUtils.GetLocalTimeStr(TimeUtils.FMT_DATE), "GetLocalTimeStr of now");
+        uint w = DataUtils.WriteUintByte(0x11223344u, 1, 0xAB);
+        T.Eq(0x1122AB44u, w, "WriteUintByte");
+        T.Eq(0x22u, DataUtils.ReadUintByte(w, 2), "ReadUintByte");
+        try {
+            DataUtils.ReadUintByte(w, 4);
+            T.Check(false, "byte 4 of a word is refused");
+        } catch (IndexOutOfRangeException) {
+        }
         return "ok";
     }
 
