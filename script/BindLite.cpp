@@ -1,7 +1,10 @@
 // The C++ side of the bound foundation and engine members (MsgData, CSVData, Application,
 // the dispatcher and the text, time and byte helpers).
 #include "BindingsGen.h"
+#include <cstring>
+
 #include "script/HostObjects.h"
+#include "script/Marshal.h"
 #include "script/ScriptDelegates.h"
 
 namespace Vantor::Kandu::IL::Bind {
@@ -115,5 +118,70 @@ uint32_t DataUtils_WriteUintByte(uint32_t num, uint32_t pos, uint32_t value) {
     return Vantor::Utils::DataUtils::WriteUintByte(num, pos, value);
 }
 uint32_t DataUtils_ReadUintByte(uint32_t num, uint32_t pos) { return Vantor::Utils::DataUtils::ReadUintByte(num, pos); }
+
+}  // namespace Vantor::Kandu::IL::Bind
+
+// ---- Zip archives
+
+namespace Vantor::Kandu::IL::Bind {
+
+namespace {
+std::optional<std::vector<uint8_t>> BytesIn(MonoObject* arr) {
+    if (!arr) return std::nullopt;
+    auto* a = reinterpret_cast<MonoArray*>(arr);
+    size_t n = mono_array_length(a);
+    std::vector<uint8_t> v(n);
+    if (n) std::memcpy(v.data(), mono_array_addr(a, uint8_t, 0), n);
+    return v;
+}
+MonoObject* BytesOut(std::vector<uint8_t> bytes) {
+    return ToManaged(ScriptValue(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))));
+}
+// The script callback with the open archive; the script's handle reads as no archive
+// once the callback has returned (or failed).
+Vantor::Utils::ZipCallback ZipCallbackOf(MonoObject* del) {
+    if (!del) return nullptr;
+    auto key = std::make_shared<const ScriptDelegateKey>(del);
+    return [key](Vantor::Utils::ZipArchive* zip) {
+        auto handle = std::make_shared<ZipHandle>(ZipHandle{zip});
+        struct Close {
+            ZipHandle& h;
+            ~Close() { h.zip = nullptr; }
+        } close{*handle};
+        void* args[1] = {HostObjects::Wrap(handle)};
+        key->Call(args);
+    };
+}
+Vantor::Utils::ZipArchive* ZipOf(const std::shared_ptr<ZipHandle>& h) { return h ? h->zip : nullptr; }
+}  // namespace
+
+MonoObject* ZipUtils_Create(MonoObject* data, MonoObject* callback) {
+    auto bytes = BytesIn(data);
+    return BytesOut(bytes ? Vantor::Utils::ZipUtils::Create(*bytes, ZipCallbackOf(callback))
+                          : Vantor::Utils::ZipUtils::Create(ZipCallbackOf(callback)));
+}
+MonoObject* ZipUtils_Create_2(MonoObject* callback) {
+    return BytesOut(Vantor::Utils::ZipUtils::Create(ZipCallbackOf(callback)));
+}
+void ZipUtils_Create_3(std::optional<std::string> filename, MonoObject* callback) {
+    Vantor::Utils::ZipUtils::Create(filename.value_or(std::string()), ZipCallbackOf(callback));
+}
+MonoObject* ZipUtils_ReadBin(std::shared_ptr<ZipHandle> zip, std::optional<std::string> path) {
+    auto bytes = Vantor::Utils::ZipUtils::ReadBin(ZipOf(zip), path.value_or(std::string()));
+    return bytes ? BytesOut(std::move(*bytes)) : nullptr;
+}
+void ZipUtils_AddFile(std::shared_ptr<ZipHandle> zip, std::optional<std::string> path, std::optional<std::string> filename) {
+    Vantor::Utils::ZipUtils::AddFile(ZipOf(zip), path.value_or(std::string()), filename.value_or(std::string()));
+}
+void ZipUtils_AddDir(std::shared_ptr<ZipHandle> zip, std::optional<std::string> dir, std::optional<std::string> prefix) {
+    Vantor::Utils::ZipUtils::AddDir(ZipOf(zip), dir.value_or(std::string()), prefix.value_or(std::string()));
+}
+void ZipUtils_Unzip(std::optional<std::string> filename, std::optional<std::string> targetPath) {
+    Vantor::Utils::ZipUtils::Unzip(filename.value_or(std::string()), targetPath.value_or(std::string()));
+}
+void ZipUtils_Unzip_2(MonoObject* data, std::optional<std::string> targetPath) {
+    auto bytes = BytesIn(data).value_or(std::vector<uint8_t>());
+    Vantor::Utils::ZipUtils::Unzip(bytes, targetPath.value_or(std::string()));
+}
 
 }  // namespace Vantor::Kandu::IL::Bind

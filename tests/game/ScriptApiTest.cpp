@@ -96,6 +96,14 @@ protected:
     void Logging() { Ok("Logging"); }
     void Dispatch() { Ok("Dispatch"); }
     void Helpers() { Ok("Helpers"); }
+    // Archives made by scripts, read back by Python's zipfile.
+    void Zip() {
+        Ok("Zip", {tmp.string()});
+        auto r = VantorTest::RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + (tmp / "made" / "f.zip").string() +
+                                        "'); print(z.namelist(), z.read('x/one.txt').decode())\"");
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find("['x/one.txt'] single"), std::string::npos) << r.out;
+    }
     void Records() { Ok("Records"); }
 
     void Beats() {
@@ -259,6 +267,7 @@ TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
 TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
 TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
 TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
+TEST_F(ScriptApiTest, ZipArchivesMadeChangedReadAndUnpacked) { Zip(); }
 TEST_F(ScriptApiTest, FrameBeatAndLifeEventsCallScriptHandlersWhileSubscribed) { Beats(); }
 TEST_F(ScriptApiTest, GameClockFollowsTheHost) { Clock(); }
 TEST_F(ScriptApiTest, ActionSetFinishesOnceItsScriptActionsEnd) { ActionSet(); }
@@ -279,6 +288,7 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Records();
     Dispatch();
     Helpers();
+    Zip();
     Clock();
     ActionSet();
     Scheduler();

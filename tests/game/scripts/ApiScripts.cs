@@ -220,6 +220,40 @@ public static class Api {
         return "ok";
     }
 
+    // ---- Zip archives
+    public static string Zip(string folder) {
+        var src = System.IO.Path.Combine(folder, "src");
+        System.IO.Directory.CreateDirectory(System.IO.Path.Combine(src, "a"));
+        System.IO.File.WriteAllText(System.IO.Path.Combine(src, "a", "b.txt"), "deep");
+        var one = System.IO.Path.Combine(folder, "one.txt");
+        System.IO.File.WriteAllText(one, "single");
+        ZipArchive kept = null;
+        byte[] made = ZipUtils.Create(zip => {
+            kept = zip;
+            ZipUtils.AddDir(zip, src, "p/");
+            ZipUtils.AddFile(zip, "one.txt", one);
+            T.Eq("single", System.Text.Encoding.UTF8.GetString(ZipUtils.ReadBin(zip, "one.txt")), "ReadBin inside the callback");
+        });
+        T.Check(made != null && made.Length > 22, "the archive's bytes");
+        T.Eq(null, ZipUtils.ReadBin(kept, "one.txt"), "the archive is closed once the callback returned");
+        string deep = null, upper = "unset";
+        byte[] again = ZipUtils.Create(made, zip => {
+            deep = System.Text.Encoding.UTF8.GetString(ZipUtils.ReadBin(zip, "p/a/b.txt"));
+            upper = ZipUtils.ReadBin(zip, "P/A/B.TXT") == null ? null : "found";
+        });
+        T.Eq("deep", deep, "AddDir names entries by prefix and relative path");
+        T.Eq(null, upper, "names match exactly");
+        T.Check(ZipUtils.Create(made, zip => { throw new InvalidOperationException("inside"); }).Length == again.Length,
+                "a failing callback still gives the archive");
+        ZipUtils.Unzip(made, System.IO.Path.Combine(folder, "out1"));
+        T.Eq("deep", System.IO.File.ReadAllText(System.IO.Path.Combine(folder, "out1", "p", "a", "b.txt")), "Unzip(bytes)");
+        var file = System.IO.Path.Combine(folder, "made", "f.zip");
+        ZipUtils.Create(file, zip => ZipUtils.AddFile(zip, "x/one.txt", one));
+        ZipUtils.Unzip(file, System.IO.Path.Combine(folder, "out2"));
+        T.Eq("single", System.IO.File.ReadAllText(System.IO.Path.Combine(folder, "out2", "x", "one.txt")), "Create(file) and Unzip(file)");
+        return "ok";
+    }
+
     // ---- Engine facade: the beat, the events, next-frame and delayed calls
     static int frames, nextFrame, delayed;
     static WeakReference beatTarget;
