@@ -222,7 +222,11 @@ protected:
         EXPECT_EQ(Call("Layers"), IL::ScriptValue(std::string("True,False,False")));
     }
 
-    void Stores() { Ok("Stores", {(tmp / "store").string()}); }
+    void Stores() {
+        Ok("Stores", {(tmp / "store").string()});
+        ASSERT_TRUE(RunUntil([] { return Vantor::Persist::DataPersistManager::IsCompleted(); }));
+        Ok("StoresSaved", {(tmp / "store").string()});
+    }
 
     void Environment() {
         auto reports = tmp / "reports.log";

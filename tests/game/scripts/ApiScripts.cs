@@ -732,6 +732,15 @@ public static class Api {
         return "ok";
     }
 
+    // After the host saw the save thread finish: the store's files hold the values.
+    public static string StoresSaved(string folder) {
+        T.Check(DataPersistManager.IsCompleted, "IsCompleted once the queue ran");
+        var props = new PropsSaveData(new TextFilesSource(folder, new byte[] { 9, 8, 7 }));
+        T.Check(!props.Has("s") && props.GetInt("i") == -5 && props.GetLong("l") == 1L << 40 && props.GetBool("b"),
+                "a new store over the folder reads what was written");
+        return "ok";
+    }
+
     // ---- Script environment and error report
     public static int marked;
     public static void Mark(int v) { marked = v; }
