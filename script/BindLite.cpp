@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "script/HostObjects.h"
+#include "lite/IOUtils.h"
 #include "script/Marshal.h"
+#include "script/Mono.h"
 #include "script/ScriptDelegates.h"
 
 namespace Vantor::Kandu::IL::Bind {
@@ -182,6 +184,64 @@ void ZipUtils_Unzip(std::optional<std::string> filename, std::optional<std::stri
 void ZipUtils_Unzip_2(MonoObject* data, std::optional<std::string> targetPath) {
     auto bytes = BytesIn(data).value_or(std::vector<uint8_t>());
     Vantor::Utils::ZipUtils::Unzip(bytes, targetPath.value_or(std::string()));
+}
+
+}  // namespace Vantor::Kandu::IL::Bind
+
+// ---- File-system facade
+
+namespace Vantor::Kandu::IL::Bind {
+
+namespace {
+using Vantor::Utils::IOUtils;
+std::string Path(const std::optional<std::string>& s) { return s.value_or(std::string()); }
+MonoObject* TextsOut(const std::vector<std::string>& v) {
+    MonoArray* a = mono_array_new(mono_domain_get(), mono_get_string_class(), v.size());
+    for (size_t i = 0; i < v.size(); ++i) mono_array_setref(a, i, Mono::ToMonoString(v[i]));
+    return reinterpret_cast<MonoObject*>(a);
+}
+}  // namespace
+
+bool IOUtils_ExistFile(std::optional<std::string> filename) { return IOUtils::ExistFile(Path(filename)); }
+bool IOUtils_ExistDir(std::optional<std::string> path) { return IOUtils::ExistDir(Path(path)); }
+bool IOUtils_DeleteFile(std::optional<std::string> filename) { return IOUtils::DeleteFile(Path(filename)); }
+bool IOUtils_CreateDir(std::optional<std::string> path) { return IOUtils::CreateDir(Path(path)); }
+bool IOUtils_DeleteDir(std::optional<std::string> path) { return IOUtils::DeleteDir(Path(path)); }
+MonoObject* IOUtils_FindFiles(std::optional<std::string> path, bool recursive, std::optional<std::string> pattern) {
+    return TextsOut(IOUtils::FindFiles(Path(path), recursive, Path(pattern)));
+}
+MonoObject* IOUtils_FindDirs(std::optional<std::string> path, bool recursive, std::optional<std::string> pattern) {
+    auto dirs = IOUtils::FindDirs(Path(path), recursive, Path(pattern));
+    return dirs ? TextsOut(*dirs) : nullptr;
+}
+int64_t IOUtils_FileSize(std::optional<std::string> filename) { return IOUtils::FileSize(Path(filename)); }
+std::optional<std::string> IOUtils_ReadTextFile(std::optional<std::string> filename, bool bom) {
+    return IOUtils::ReadTextFile(Path(filename), bom);
+}
+MonoObject* IOUtils_ReadFile(std::optional<std::string> filename) {
+    auto bytes = IOUtils::ReadFile(Path(filename));
+    return bytes ? BytesOut(std::move(*bytes)) : nullptr;
+}
+MonoObject* IOUtils_ReadLZMAFile(std::optional<std::string> filename) { return BytesOut(IOUtils::ReadLZMAFile(Path(filename))); }
+void IOUtils_WriteTextFile(std::optional<std::string> filename, std::optional<std::string> text, bool bom) {
+    std::optional<std::string_view> t;
+    if (text) t = *text;
+    IOUtils::WriteTextFile(Path(filename), t, bom);
+}
+void IOUtils_WriteFile(std::optional<std::string> filename, MonoObject* data) {
+    IOUtils::WriteFile(Path(filename), BytesIn(data).value_or(std::vector<uint8_t>()));
+}
+void IOUtils_WriteLZMAFile(std::optional<std::string> filename, MonoObject* data) {
+    IOUtils::WriteLZMAFile(Path(filename), BytesIn(data).value_or(std::vector<uint8_t>()));
+}
+bool IOUtils_CopyFile(std::optional<std::string> srcFile, std::optional<std::string> dstFile, bool overwrite) {
+    return IOUtils::CopyFile(Path(srcFile), Path(dstFile), overwrite);
+}
+bool IOUtils_MoveFile(std::optional<std::string> srcFile, std::optional<std::string> dstFile, bool overwrite) {
+    return IOUtils::MoveFile(Path(srcFile), Path(dstFile), overwrite);
+}
+bool IOUtils_MoveDir(std::optional<std::string> srcPath, std::optional<std::string> dstPath, bool overwrite) {
+    return IOUtils::MoveDir(Path(srcPath), Path(dstPath), overwrite);
 }
 
 }  // namespace Vantor::Kandu::IL::Bind

@@ -96,6 +96,13 @@ protected:
     void Logging() { Ok("Logging"); }
     void Dispatch() { Ok("Dispatch"); }
     void Helpers() { Ok("Helpers"); }
+    // Files written by scripts; the LZMA file read back by xz.
+    void Files() {
+        Ok("Files", {tmp.string()});
+        auto r = VantorTest::RunCommand("xz --format=lzma -dc '" + (tmp / "packed.lzma").string() + "' | wc -c");
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_EQ(std::stoi(r.out), 300);
+    }
     // Archives made by scripts, read back by Python's zipfile.
     void Zip() {
         Ok("Zip", {tmp.string()});
@@ -272,6 +279,7 @@ TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
 TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
 TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
 TEST_F(ScriptApiTest, ZipArchivesMadeChangedReadAndUnpacked) { Zip(); }
+TEST_F(ScriptApiTest, FilesWrittenReadFoundCopiedAndMoved) { Files(); }
 TEST_F(ScriptApiTest, FrameBeatAndLifeEventsCallScriptHandlersWhileSubscribed) { Beats(); }
 TEST_F(ScriptApiTest, GameClockFollowsTheHost) { Clock(); }
 TEST_F(ScriptApiTest, ActionSetFinishesOnceItsScriptActionsEnd) { ActionSet(); }
@@ -293,6 +301,7 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Dispatch();
     Helpers();
     Zip();
+    Files();
     Clock();
     ActionSet();
     Scheduler();

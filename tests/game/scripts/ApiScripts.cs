@@ -254,6 +254,37 @@ public static class Api {
         return "ok";
     }
 
+    // ---- The file-system facade
+    static string filesRoot;
+    static string P(params string[] parts) { return System.IO.Path.Combine(filesRoot, System.IO.Path.Combine(parts)); }
+    public static string Files(string folder) {
+        filesRoot = folder;
+        T.Check(IOUtils.CreateDir(P("d", "e")) && IOUtils.ExistDir(P("d", "e")) && !IOUtils.ExistDir(P("none")), "CreateDir, ExistDir");
+        IOUtils.WriteTextFile(P("d", "t.txt"), "h\u00e9llo");
+        T.Eq("h\u00e9llo", IOUtils.ReadTextFile(P("d", "t.txt")), "text round trip");
+        T.Eq(6L, IOUtils.FileSize(P("d", "t.txt")), "FileSize counts UTF-8 bytes");
+        IOUtils.WriteTextFile(P("d", "bom.txt"), "x", true);
+        T.Eq("239,187,191,120", string.Join(",", Array.ConvertAll(IOUtils.ReadFile(P("d", "bom.txt")), b => b.ToString())), "a BOM on request");
+        var data = new byte[300];
+        for (int i = 0; i < data.Length; i++) data[i] = (byte)(i % 7);
+        IOUtils.WriteFile(P("d", "e", "b.bin"), data);
+        T.Eq(300, IOUtils.ReadFile(P("d", "e", "b.bin")).Length, "ReadFile");
+        IOUtils.WriteLZMAFile(P("packed.lzma"), data);
+        T.Check(IOUtils.FileSize(P("packed.lzma")) < 300, "compressed");
+        T.Eq(Convert.ToBase64String(data), Convert.ToBase64String(IOUtils.ReadLZMAFile(P("packed.lzma"))), "LZMA round trip");
+        T.Eq(3, IOUtils.FindFiles(P("d"), true).Length, "FindFiles recursive");
+        T.Eq(1, IOUtils.FindFiles(P("d"), false, "t*").Length, "FindFiles by pattern");
+        T.Eq(1, IOUtils.FindDirs(P("d")).Length, "FindDirs");
+        T.Eq(null, IOUtils.FindDirs(P("none")), "FindDirs of a missing folder");
+        T.Check(IOUtils.CopyFile(P("d", "t.txt"), P("copy.txt")) && IOUtils.ExistFile(P("d", "t.txt")), "CopyFile");
+        T.Check(IOUtils.MoveFile(P("copy.txt"), P("moved.txt")) && !IOUtils.ExistFile(P("copy.txt")) && IOUtils.ExistFile(P("moved.txt")),
+                "MoveFile");
+        T.Check(IOUtils.MoveDir(P("d", "e"), P("e2")) && IOUtils.ExistFile(P("e2", "b.bin")), "MoveDir");
+        T.Check(IOUtils.DeleteFile(P("moved.txt")) && !IOUtils.ExistFile(P("moved.txt")), "DeleteFile");
+        T.Check(IOUtils.DeleteDir(P("e2")) && !IOUtils.ExistDir(P("e2")), "DeleteDir");
+        return "ok";
+    }
+
     // ---- Engine facade: the beat, the events, next-frame and delayed calls
     static int frames, nextFrame, delayed;
     static WeakReference beatTarget;
