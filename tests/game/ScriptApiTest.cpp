@@ -17,6 +17,7 @@
 #include "engine/Input.h"
 #include "input/MobileEvents.h"
 #include "engine/SceneManager.h"
+#include "engine/Screen.h"
 #include "game/GameConst.h"
 #include "lite/DataPersistManager.h"
 #include "game/GameScene.h"
@@ -147,6 +148,9 @@ protected:
     void ObjectsAndGeometry() {
         Ok("Objects");
         Ok("Geometry");
+        Engine::Screen::SetDpi(254);
+        Ok("UIHelpers");
+        Engine::Screen::ResetForTests();
     }
 
     void ResourcesAndSound() {

@@ -465,6 +465,16 @@ public static class Api {
         return "ok";
     }
 
+    // ---- UI helpers without a UI element (the host set the screen to 254 dots per inch)
+    public static string UIHelpers() {
+        T.Check(T.Near(1f, UIUtils.ScreenPixels2Cm(100)), "100 pixels at 254 dpi are 1 cm: " + UIUtils.ScreenPixels2Cm(100));
+        T.Eq("FF8000FF", UIUtils.ColorToHex(new Color(1, 0.5f, 0, 1)), "ColorToHex rounds half to even");
+        var c = UIUtils.HexToColor("FF8000FF");
+        T.Check(c.r == 1 && T.Near(128 / 255f, c.g) && c.b == 0 && c.a == 1, "HexToColor " + c);
+        T.Check(!UIUtils.IsPointerOverUIObject(new Vector2(5, 5)), "no UI event system: not over UI");
+        return "ok";
+    }
+
     // ---- Resources and sound
     public static string Resources(string folder) {
         var src = new DevelopAssetSource();
