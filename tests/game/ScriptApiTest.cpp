@@ -150,6 +150,7 @@ protected:
         Ok("Geometry");
         Engine::Screen::SetDpi(254);
         Ok("UIHelpers");
+        Ok("Comparers");
         Engine::Screen::ResetForTests();
     }
 

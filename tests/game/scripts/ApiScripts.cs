@@ -465,6 +465,31 @@ public static class Api {
         return "ok";
     }
 
+    // ---- Integer point and rectangle, comparers
+    public static string Comparers() {
+        var p = new IPos(3, -1);
+        T.Eq("Pos(x:3,y:-1)", p.ToString(), "IPos text");
+        T.Check(p.Equals(new IPos(3, -1)) && p.GetHashCode() == new IPos(3, -1).GetHashCode(), "equal positions");
+        T.Check(!p.Equals(new IRect(3, -1, 0, 0)) && !p.Equals(new Vector2(3, -1)) && !p.Equals(null), "other types differ");
+        var r = new IRect(1, 2, 3, 4);
+        T.Check(r.x == 1 && r.y == 2 && r.width == 3 && r.height == 4, "IRect fields");
+        var texts = new List<string> { "ccc", "a", "bb" };
+        texts.Sort(ComparerSupport.StringComparer((a, b) => a.Length - b.Length));
+        T.Eq("a,bb,ccc", string.Join(",", texts.ToArray()), "sorted by the script's length order");
+        var objs = new List<object> { 3, 1, 2 };
+        objs.Sort(ComparerSupport.ObjectComparer((a, b) => (int)b - (int)a));
+        T.Eq("3,2,1", string.Join(",", objs.ConvertAll(o => o.ToString()).ToArray()), "ObjectComparer");
+        var items = new object[] { "b", "a" };
+        Array.Sort(items, ComparerSupport.IComparer((a, b) => string.CompareOrdinal((string)a, (string)b)));
+        T.Eq("a,b", string.Join(",", Array.ConvertAll(items, o => (string)o)), "IComparer");
+        try {
+            ComparerSupport.StringComparer((a, b) => { throw new InvalidOperationException("cmp"); }).Compare("x", "y");
+            T.Check(false, "a failing comparison reaches the caller");
+        } catch (InvalidOperationException) {
+        }
+        return "ok";
+    }
+
     // ---- UI helpers without a UI element (the host set the screen to 254 dots per inch)
     public static string UIHelpers() {
         T.Check(T.Near(1f, UIUtils.ScreenPixels2Cm(100)), "100 pixels at 254 dpi are 1 cm: " + UIUtils.ScreenPixels2Cm(100));
