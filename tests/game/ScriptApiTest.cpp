@@ -151,6 +151,11 @@ protected:
         Engine::Screen::SetDpi(254);
         Ok("UIHelpers");
         Ok("Comparers");
+        auto broken = Engine::GameObject::Create("broken");
+        broken->AddMissingScript();
+        engineErrors.clear();
+        Call("DevCheck");
+        EXPECT_EQ(engineErrors, std::vector<std::string>{"Miss Componments in [broken]"});
         Engine::Screen::ResetForTests();
     }
 

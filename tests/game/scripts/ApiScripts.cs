@@ -490,6 +490,8 @@ public static class Api {
         return "ok";
     }
 
+    public static void DevCheck() { Vantor.Kandu.Tools.DevHelper.CheckMissComponents(); }
+
     // ---- UI helpers without a UI element (the host set the screen to 254 dots per inch)
     public static string UIHelpers() {
         T.Check(T.Near(1f, UIUtils.ScreenPixels2Cm(100)), "100 pixels at 254 dpi are 1 cm: " + UIUtils.ScreenPixels2Cm(100));
