@@ -215,6 +215,24 @@ protected:
         Ok("InputReleased");
     }
 
+    // A failing script callback is an error of its caller, never a crash: the engine logs
+    // a failed next-frame call; the host code that raised the event gets the script's error.
+    void Failing() {
+        Ok("ThrowNextFrame");
+        Frames(1);
+        std::string errors;
+        for (auto& e : log.Errors()) errors += e + "\n";
+        EXPECT_NE(errors.find("Execute next frame action error"), std::string::npos) << errors;
+        try {
+            Vantor::Kandu::Core::VantorEngine::_onActive(false);
+            ADD_FAILURE() << "the handler's error reaches the caller";
+        } catch (const IL::ScriptException& e) {
+            EXPECT_EQ(e.Kind(), "System.ArgumentException");
+            EXPECT_EQ(e.Message(), "failed on pause False");
+        }
+        Ok("ThrowCleanup");
+    }
+
     // A worker thread calls a script callback: the call waits for the main thread's frame.
     void Threads() {
         Ok("ThreadsStart");
@@ -299,6 +317,7 @@ TEST_F(ScriptApiTest, ResourcesLoadAndASoundPlaysOnAChannel) { ResourcesAndSound
 TEST_F(ScriptApiTest, GameServerRequestsFromScriptsReachTheReferenceServer) { Server(); }
 TEST_F(ScriptApiTest, GesturesFromInjectedInputCallScriptHandlers) { Gestures(); }
 TEST_F(ScriptApiTest, CallbackFromAnotherThreadRunsOnTheMainThread) { Threads(); }
+TEST_F(ScriptApiTest, AFailingScriptCallbackIsLogged) { Failing(); }
 TEST_F(ScriptApiTest, RegistryAndSwitchesReadAndReplaced) { Registry(); }
 TEST_F(ScriptApiTest, TextStoresTypedPropertiesAndDataPath) { Stores(); }
 TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); }

@@ -686,6 +686,18 @@ public static class Api {
         return seen;
     }
 
+    // ---- A script callback that fails
+    public static string ThrowNextFrame() {
+        VantorEngine.NextFrameInvoke(() => { throw new InvalidOperationException("failed on the next frame"); });
+        VantorEngine.ON_ACTIVE += FailActive;
+        return "ok";
+    }
+    static void FailActive(bool on) { throw new ArgumentException("failed on pause " + on); }
+    public static string ThrowCleanup() {
+        VantorEngine.ON_ACTIVE -= FailActive;
+        return "ok";
+    }
+
     // ---- A script callback that the host calls from another thread
     static int mainThread, calledOn, offCalls;
     static Vector2 offAt;
