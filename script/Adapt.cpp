@@ -34,8 +34,7 @@ std::shared_ptr<void> AdaptRaw(MonoObject* obj, const std::type_info& type) {
                                (a ? a->hostType : std::string(type.name())));
 }
 
-ManagedDelegate::ManagedDelegate(MonoObject* del, bool weak)
-    : handle_(del ? std::make_shared<GcHandle>(del, weak) : nullptr) {}
+ManagedDelegate::ManagedDelegate(MonoObject* del) : handle_(del ? std::make_shared<GcHandle>(del, false) : nullptr) {}
 
 MonoObject* ManagedDelegate::Invoke(void** args) const {
     MonoObject* del = Target();

@@ -23,9 +23,7 @@ bool IsScriptObject(MonoObject* obj);
 // A managed delegate held by host code (strongly); calling it runs the script on the calling thread.
 class ManagedDelegate {
 public:
-    // Holds the delegate strongly, or weakly (then it is collected once scripts drop it,
-    // and Target() reads null).
-    explicit ManagedDelegate(MonoObject* del, bool weak = false);
+    explicit ManagedDelegate(MonoObject* del);
     // Invokes with prepared argument pointers; script errors arrive as ScriptException.
     MonoObject* Invoke(void** args) const;
     MonoObject* Target() const { return handle_ ? handle_->Target() : nullptr; }

@@ -53,48 +53,7 @@ std::optional<std::string> Application_get_persistentDataPath() { return Engine:
 
 }  // namespace Vantor::Kandu::IL::Bind
 
-// ---- Message dispatch
-
 namespace Vantor::Kandu::IL::Bind {
-
-namespace {
-// A script listener: the delegate behind a dispatcher listener, equal to any other
-// listener made of an equal delegate (so that scripts remove what they added). A weak
-// listener does not keep the delegate alive; once it is collected the listener does nothing.
-Vantor::Msg::MsgHandler ListenerOf(MonoObject* del, bool weak) {
-    if (!del) return nullptr;
-    auto key = std::make_shared<const ScriptDelegateKey>(del, weak);
-    std::function<void(const Vantor::Msg::MsgDataPtr&)> fn = [key](const Vantor::Msg::MsgDataPtr& msg) {
-        if (!key->Target()) return;
-        void* args[1] = {HostObjects::Wrap(msg)};
-        key->Call(args);
-    };
-    return Vantor::Msg::MsgHandler(Vantor::Msg::MsgCallable(std::move(fn), key));
-}
-std::string Name(const std::optional<std::string>& s) { return s.value_or(std::string()); }
-}  // namespace
-
-std::shared_ptr<Vantor::Msg::MsgDispatcher> MsgDispatcher_New() { return std::make_shared<Vantor::Msg::MsgDispatcher>(); }
-void MsgDispatcher_AddListener(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name, MonoObject* handler,
-                               bool isWeak, std::optional<std::string> info) {
-    // The dispatcher's weak records follow host objects; a script listener is weak through its handle.
-    if (auto h = ListenerOf(handler, isWeak)) self.AddListener(Name(name), std::move(h), false, std::move(info));
-}
-void MsgDispatcher_RemoveListener(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name, MonoObject* handler) {
-    self.RemoveListener(Name(name), ListenerOf(handler, true));
-}
-bool MsgDispatcher_HasListener(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name) {
-    return self.HasListener(Name(name));
-}
-int32_t MsgDispatcher_ListenerCount(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name) {
-    return self.ListenerCount(Name(name));
-}
-void MsgDispatcher_SendMsg(Vantor::Msg::MsgDispatcher& self, std::optional<std::string> name) { self.SendMsg(Name(name)); }
-void MsgDispatcher_SendMsg_2(Vantor::Msg::MsgDispatcher& self, std::shared_ptr<Vantor::Msg::MsgData> msg) {
-    self.SendMsg(msg);
-}
-void MsgDispatcher_CancelMsg(Vantor::Msg::MsgDispatcher& self) { self.CancelMsg(); }
-std::optional<std::string> MsgDispatcher_ToDump(Vantor::Msg::MsgDispatcher& self) { return self.ToDump(); }
 
 // ---- Text, column-letter, time and byte helpers
 

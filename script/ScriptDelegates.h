@@ -19,8 +19,7 @@ namespace Vantor::Kandu::IL {
 
 class ScriptDelegateKey final : public ::Vantor::DelegateKey {
 public:
-    // `weak`: the key does not keep the delegate alive (Target() reads null once collected).
-    explicit ScriptDelegateKey(MonoObject* del, bool weak = false) : del_(del, weak) {}
+    explicit ScriptDelegateKey(MonoObject* del) : del_(del) {}
     bool Equals(const ::Vantor::DelegateKey& other) const override;
     MonoObject* Target() const { return del_.Target(); }
     // Calls the delegate now, with prepared argument pointers: main thread only (callers
