@@ -966,9 +966,6 @@ public static class Api {
         T.Check(BindStack.Bind(s) == s, "stack");
         return BindList.rs.Count + "," + BindDictionary.rs.Count + "," + BindQueue.rs.Count + "," + BindStack.rs.Count;
     }
-
-    // ---- Speed
-    public static int Empty(int a, int b) { return a + b; }
 }
 
 }
