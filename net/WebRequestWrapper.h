@@ -1,5 +1,6 @@
 // One request as a routine: at most three attempts, 2,000 ms between them, and an
-// attempt given up after 30,000 ms without growth of the download progress. Only
+// attempt given up after 30,000 ms without growth of the download progress, or once it
+// has run for the RequestDeadline setting (10 minutes by default) however it progresses. Only
 // addresses that begin with "http" are tried again; local files get one attempt.
 // The finished request (or null after the last failure) goes to the callback, and
 // is valid only during that call.
@@ -31,6 +32,8 @@ public:
     static constexpr int64_t RequestTimeout = 30000;
     static int64_t ScaledRetryInterval();
     static int64_t ScaledRequestTimeout();
+    // The RequestDeadline setting, scaled like the waits.
+    static int64_t ScaledRequestDeadline();
 
     // A form makes the request a POST of it (read at each attempt); none makes a GET.
     WebRequestWrapper(std::string url, std::shared_ptr<Net::WWWForm> form, Callback callback,
@@ -63,6 +66,8 @@ private:
     int64_t lastTime_ = 0;
     float lastRate_ = 0;
     int64_t timeout_ = 0;
+    int64_t attemptStart_ = 0;
+    int64_t deadline_ = 0;
     bool pollEveryStep_ = false;
 };
 

@@ -101,6 +101,41 @@ TEST_F(WebLayerTest, AStallAfterTheHeadersTimesOutAndTheNextAttemptSucceeds) {
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"KanduWebRequest request timeout : " + base + "/blob/5000"});
 }
 
+// A trickle (one byte well within the stall time, for ever) is ended by the overall
+// deadline of the attempt; the retry rule and the error path follow as for a stall.
+TEST_F(WebLayerTest, ATrickleEndsAtTheAttemptDeadlineAndTheRetryRuleFollows) {
+    auto s = *Vantor::Kandu::Net::Settings::Current();
+    s.RequestDeadline = 60000;  // 1,200 ms at the fixture's time scale; the stall time is 600 ms
+    Vantor::Kandu::Net::Settings::SetCurrent(s);
+    const std::string url = base + "/blob/5000";
+    const std::string deadlineLine = "KanduWebRequest request deadline passed : " + url + " (1200 ms)";
+    for (int to : {1, 0}) {  // the first attempt only, then every attempt
+        SCOPED_TRACE(to);
+        log.Clear();
+        auto f = Fault("/blob/5000", FaultRule::Kind::Trickle, 1, to);
+        f.ms = 150;
+        f.after = 100;
+        server->ClearFaults();
+        server->AddFault(f);
+        bool called = false;
+        std::optional<std::vector<uint8_t>> got;
+        std::vector<float> seen;
+        WebUtils::GetBytes(url, nullptr, [&](auto b) { called = true; got = std::move(b); }, Type::Post,
+                           [&](float p) { seen.push_back(p); });
+        ASSERT_TRUE(RunUntil([&] { return called; }, 15));
+        if (to == 1) {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->size(), 5000u);
+            EXPECT_EQ(log.Errors(), std::vector<std::string>{deadlineLine});
+        } else {
+            EXPECT_FALSE(got);
+            EXPECT_EQ(log.Errors(), std::vector<std::string>(3, deadlineLine));
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), 0.0f);
+        }
+    }
+}
+
 TEST_F(WebLayerTest, AResetInTheMiddleOfTheBodyIsOneFailedAttempt) {
     auto f = Fault("/blob/300000", FaultRule::Kind::Reset, 1, 1);
     f.after = 100000;
