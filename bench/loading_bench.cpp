@@ -92,9 +92,7 @@ double CurlOnce(const Fixture& fx) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
-void BM_LoadingSet20Downloads(benchmark::State& state) {
-    auto& fx = Fixture::Get();
-    if (fx.base.empty()) return state.SkipWithError("the server program did not start");
+void StartEngine(const Fixture& fx) {
     Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::None;
     Engine::Player::Reset();
     VantorEngine::ResetForTests();
@@ -102,27 +100,41 @@ void BM_LoadingSet20Downloads(benchmark::State& state) {
     Engine::Application::SetStreamingAssetsPath((fx.dir / "streaming").string());
     Engine::Application::SetPersistentDataPath((fx.dir / "data").string());
     VantorEngine::Start(false);
+}
 
+void StopEngine() {
+    Engine::Player::Reset();
+    VantorEngine::ResetForTests();
+    Vantor::Kandu::Core::ObjectBus::ResetForTests();
+    Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Debug;
+}
+
+// One run of the set from an empty data folder: seconds, and the bytes it loaded.
+double RunSet(const Fixture& fx, size_t* bytes) {
+    fs::remove_all(fx.dir / "data");
+    const auto t0 = std::chrono::steady_clock::now();
+    auto set = std::make_shared<LoadingTasks>();
+    std::vector<std::shared_ptr<DownloadResTask>> tasks;
+    for (int f = 0; f < kFiles; ++f) {
+        tasks.push_back(DownloadResTask::New(Fixture::Name(f), fx.base + "/res/", "res/"));
+        set->Add(tasks.back());
+    }
+    bool done = false;
+    set->Start([&] { done = true; });
+    while (!done) Engine::Player::Tick(1.0 / 60);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    *bytes = 0;
+    for (auto& t : tasks) *bytes += t->Data() ? t->Data()->size() : 0;
+    return s;
+}
+
+void BM_LoadingSet20Downloads(benchmark::State& state) {
+    auto& fx = Fixture::Get();
+    if (fx.base.empty()) return state.SkipWithError("the server program did not start");
+    StartEngine(fx);
     std::vector<double> ours;
     size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(fx.dir / "data");
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        auto set = std::make_shared<LoadingTasks>();
-        std::vector<std::shared_ptr<DownloadResTask>> tasks;
-        for (int f = 0; f < kFiles; ++f) {
-            tasks.push_back(DownloadResTask::New(Fixture::Name(f), fx.base + "/res/", "res/"));
-            set->Add(tasks.back());
-        }
-        bool done = false;
-        set->Start([&] { done = true; });
-        while (!done) Engine::Player::Tick(1.0 / 60);
-        ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        bytes = 0;
-        for (auto& t : tasks) bytes += t->Data() ? t->Data()->size() : 0;
-    }
+    for (auto _ : state) ours.push_back(RunSet(fx, &bytes));
     if (bytes != kFiles * kSize) state.SkipWithError("a download failed");
 
     std::vector<double> curl;
@@ -135,12 +147,37 @@ void BM_LoadingSet20Downloads(benchmark::State& state) {
     state.counters["curl_ms"] = curlMedian * 1000;
     state.counters["ratio"] = ourMedian / curlMedian;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * static_cast<int64_t>(kSize));
-
-    Engine::Player::Reset();
-    VantorEngine::ResetForTests();
-    Vantor::Kandu::Core::ObjectBus::ResetForTests();
-    Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Debug;
+    StopEngine();
 }
+
+// The stall check: 100 runs of the set back to back (the iteration count is fixed, so
+// a stall in any run shows), each set's time beside the median: the slowest run, how
+// many runs stalled (above the median by more than 100 ms), and how many failed.
+void BM_LoadingSetStallCheck(benchmark::State& state) {
+    auto& fx = Fixture::Get();
+    if (fx.base.empty()) return state.SkipWithError("the server program did not start");
+    StartEngine(fx);
+    std::vector<double> runs;
+    int failed = 0;
+    for (auto _ : state) {
+        size_t bytes = 0;
+        runs.push_back(RunSet(fx, &bytes));
+        failed += bytes != kFiles * kSize;
+    }
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    int stalls = 0;
+    for (double r : runs) stalls += r - median > 0.100;
+    state.counters["runs"] = static_cast<double>(runs.size());
+    state.counters["median_ms"] = median * 1000;
+    state.counters["max_ms"] = sorted.back() * 1000;
+    state.counters["stalls_over_100ms"] = stalls;
+    state.counters["failed"] = failed;
+    StopEngine();
+}
+
 BENCHMARK(BM_LoadingSet20Downloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LoadingSetStallCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 
 constexpr float kBelowOne = 0.99999994f;  // the largest float below 1
 constexpr int64_t kMaxReserve = int64_t(1) << 28;
+constexpr long kMaxHostConnections = 4;
 
 int64_t SteadyMs() {
     using namespace std::chrono;
@@ -73,6 +74,11 @@ struct MultiState {
             curl_multi_setopt(s->multi, CURLMOPT_SOCKETDATA, s);
             curl_multi_setopt(s->multi, CURLMOPT_TIMERFUNCTION, &MultiState::OnTimer);
             curl_multi_setopt(s->multi, CURLMOPT_TIMERDATA, s);
+            // Requests to one host share at most a few connections and queue for them,
+            // never opening one connection per request at once: a burst of connections
+            // overflows a small listen backlog (5 on common HTTP libraries), and every
+            // refused handshake is retried only after the kernel's 1 s SYN timeout.
+            curl_multi_setopt(s->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
             return s;
         }();
         return *state;
