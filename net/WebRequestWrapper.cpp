@@ -61,6 +61,7 @@ void WebRequestWrapper::StartAttempt() {
         }
     }
     request_ = form_ ? WebRequest::Post(url_, *form_) : WebRequest::Get(url_);
+    if (!downloadFile_.empty()) request_->SetDownloadFile(downloadFile_);
     request_->SendWebRequest();
     lastRate_ = 0;
     lastTime_ = MonotonicMs();

@@ -42,6 +42,11 @@ public:
 
     bool MoveNext() override;
 
+    // Every attempt streams its body into this file on a thread of its own (see
+    // WebRequest::SetDownloadFile) instead of holding it; the callback's request then
+    // gives the byte count and CRC-32 of what the file holds.
+    void SetDownloadFile(std::string path) { downloadFile_ = std::move(path); }
+
     // Steps the routine on this thread until it ends, sleeping 10 ms after each step.
     void RunToEnd();
 
@@ -69,6 +74,7 @@ private:
     int64_t attemptStart_ = 0;
     int64_t deadline_ = 0;
     bool pollEveryStep_ = false;
+    std::string downloadFile_;
 };
 
 // Milliseconds of a monotonic clock: what the waits and the stall rule read.

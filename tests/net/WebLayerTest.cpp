@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 
+#include <zlib.h>
+
 #include <nlohmann/json.hpp>
 
+#include "core/VantorEngine.h"
 #include "net/WebRequestWrapper.h"
 #include "net/WebUtils.h"
 #include "server/ReferenceServer.h"
@@ -134,6 +137,47 @@ TEST_F(WebLayerTest, ATrickleEndsAtTheAttemptDeadlineAndTheRetryRuleFollows) {
             EXPECT_EQ(seen.back(), 0.0f);
         }
     }
+}
+
+// A download into a file: the body is never held, the file holds it whole and the
+// request gives its size and CRC-32; a first attempt that stalls midway is abandoned and
+// the second writes a file of its own, which the first attempt's thread never touches.
+TEST_F(WebLayerTest, ADownloadStreamsIntoItsFileAndARetryStartsItAfresh) {
+    const std::string url = base + "/blob/3000000";
+    std::optional<std::vector<uint8_t>> whole;
+    bool called = false;
+    WebUtils::GetBytes(url, nullptr, [&](auto b) { called = true; whole = std::move(b); });
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    ASSERT_TRUE(whole && whole->size() == 3000000u);
+
+    auto f = Fault("/blob/3000000", FaultRule::Kind::Stall, 2, 2);
+    f.ms = 60000;
+    f.after = 1000000;
+    server->AddFault(f);
+    const auto path = tmp / "download.part";
+    called = false;
+    uint64_t bytes = 0;
+    uint32_t crc = 0;
+    size_t held = 1;
+    auto request = std::make_shared<Vantor::Kandu::Res::Load::WebRequestWrapper>(
+        url, nullptr, [&](const std::shared_ptr<Vantor::Kandu::Net::WebRequest>& r) {
+            called = true;
+            if (!r) return;
+            bytes = r->downloadedBytes();
+            crc = r->bodyCrc32();
+            held = r->data().size();
+        });
+    request->SetDownloadFile(path.string());
+    Vantor::Kandu::Core::VantorEngine::StartCoroutine(request);
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    EXPECT_EQ(server->Hits("/blob/3000000"), 3);  // one whole read above, then two attempts
+    EXPECT_EQ(bytes, 3000000u);
+    EXPECT_EQ(held, 0u);
+    EXPECT_EQ(crc, static_cast<uint32_t>(crc32_z(0, whole->data(), whole->size())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the abandoned thread winds down
+    const std::string text = ReadText(path);
+    EXPECT_TRUE(std::vector<uint8_t>(text.begin(), text.end()) == *whole);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"KanduWebRequest request timeout : " + url});
 }
 
 TEST_F(WebLayerTest, AResetInTheMiddleOfTheBodyIsOneFailedAttempt) {
