@@ -1,6 +1,7 @@
 // respack: makes the downloadable packages of the demo.
 //
 //   respack zip <out> <entry>=<file>...   a zip archive of the files under the entry names
+//                                         (deflated, or stored when deflate does not shrink them)
 //   respack scramble <in> <out>           the file scrambled with the system data key
 //
 // The key is the one in force for the client (the development default, or the file
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "lite/DataUtils.h"
 #include "lite/ZipUtils.h"
@@ -32,6 +35,15 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// Whether deflate makes the data smaller by more than 2 %.
+bool Shrinks(const std::vector<uint8_t>& data) {
+    if (data.empty()) return false;
+    uLongf len = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(len);
+    if (compress2(out.data(), &len, data.data(), static_cast<uLong>(data.size()), 1) != Z_OK) return true;
+    return len < data.size() - data.size() / 50;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +57,11 @@ int main(int argc, char** argv) {
                 entries.emplace_back(args[i].substr(0, eq), ReadAll(args[i].substr(eq + 1)));
             }
             auto bytes = Vantor::Utils::ZipUtils::Create([&](Vantor::Utils::ZipArchive* zip) {
-                for (auto& [name, data] : entries) Vantor::Utils::ZipUtils::Add(zip, name, std::span<const uint8_t>(data));
+                for (auto& [name, data] : entries) {
+                    // Data that deflate does not shrink is stored: the client reads it in place.
+                    if (Shrinks(data)) Vantor::Utils::ZipUtils::Add(zip, name, std::span<const uint8_t>(data));
+                    else Vantor::Utils::ZipUtils::AddStored(zip, name, std::span<const uint8_t>(data));
+                }
             });
             WriteAll(args[1], bytes);
             return 0;

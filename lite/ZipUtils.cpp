@@ -97,8 +97,9 @@ public:
 
     zip_int64_t Locate(const std::string& name) const { return zip_name_locate(za, name.c_str(), 0); }
 
-    // Adds (or replaces) an entry holding `data`, compressed at the best level.
-    void Put(const std::string& name, std::vector<uint8_t> data) {
+    // Adds (or replaces) an entry holding `data`, compressed at the best level (or
+    // stored as it is).
+    void Put(const std::string& name, std::vector<uint8_t> data, bool store = false) {
         buffers.push_back(std::make_unique<std::vector<uint8_t>>(std::move(data)));
         const std::vector<uint8_t>* buf = buffers.back().get();
         zip_source_t* s = zip_source_buffer(za, buf->data(), buf->size(), 0);
@@ -109,7 +110,7 @@ public:
             zip_source_free(s);
             throw IOException(fmt::format("Cannot add zip entry {}: {}", name, err));
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 9);
         pending[name] = buf;
     }
 
@@ -547,6 +548,14 @@ void ZipUtils::Add(ZipArchive* zip, std::string_view path, std::span<const uint8
     Delete(zip, name);
     if (Log::DebugEnabled()) Log::Debug(fmt::format("[Zip] Add entity {} {} bytes", name, data.size()));
     zip->Put(name, std::vector<uint8_t>(data.begin(), data.end()));
+}
+
+void ZipUtils::AddStored(ZipArchive* zip, std::string_view path, std::span<const uint8_t> data) {
+    if (!Usable(zip, path)) return;
+    std::string name(path);
+    Delete(zip, name);
+    if (Log::DebugEnabled()) Log::Debug(fmt::format("[Zip] Add stored entity {} {} bytes", name, data.size()));
+    zip->Put(name, std::vector<uint8_t>(data.begin(), data.end()), true);
 }
 
 void ZipUtils::Add(ZipArchive* zip, std::string_view path, std::string_view text) {

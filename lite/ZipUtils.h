@@ -49,6 +49,8 @@ public:
     // Replaces the entry with the bytes, or with the text's UTF-8 bytes.
     static void Add(ZipArchive* zip, std::string_view path, std::span<const uint8_t> data);
     static void Add(ZipArchive* zip, std::string_view path, std::string_view text);
+    // The same, stored uncompressed (data that does not compress, or is to be read in place).
+    static void AddStored(ZipArchive* zip, std::string_view path, std::span<const uint8_t> data);
     static void Delete(ZipArchive* zip, std::string_view path);
     static void AddFile(ZipArchive* zip, std::string_view path, const std::string& filename);
     // Every file below dir, named prefix + its path relative to dir with "/" separators;

@@ -2,6 +2,7 @@
 // with the demo's packages, step by step and through its failure branches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "game/StartupScene.h"
+#include "lite/DataUtils.h"
 #include "lite/PropsSaveData.h"
 #include "lite/TextFilesSource.h"
+#include "lite/ZipUtils.h"
 #include "net/Settings.h"
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
@@ -158,4 +161,44 @@ TEST_F(StartupTest, FailureBranchesEndInTheErrorSceneWithTheirCause) {
         const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;
         EXPECT_EQ(reported, c.reported);
     }
+}
+
+// A script package whose assembly is stored (not compressed) is run from the package's
+// own bytes; one whose stored assembly is damaged ends start-up naming the cause.
+TEST_F(StartupTest, AStoredAssemblyRunsInPlaceAndADamagedOneIsNamed) {
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto dll = read(fs::path(VANTOR_BINARY_DIR) / "demo" / "Demo.dll");
+    const auto mdb = read(fs::path(VANTOR_BINARY_DIR) / "demo" / "Demo.dll.mdb");
+    ASSERT_FALSE(dll.empty());
+    auto package = Vantor::Utils::ZipUtils::Create([&](Vantor::Utils::ZipArchive* z) {
+        Vantor::Utils::ZipUtils::AddStored(z, "0", dll);
+        Vantor::Utils::ZipUtils::Add(z, "1", mdb);
+    });
+    const auto at = std::search(package.begin(), package.end(), dll.begin(), dll.end());
+    ASSERT_NE(at, package.end());
+    auto write = [&](std::vector<uint8_t> bytes) {
+        Vantor::Utils::DataUtils::XorEncode(bytes, Vantor::Kandu::Net::Settings::Defaults().SysDataKey);
+        std::ofstream(dir / "res" / "init.res", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(package);
+    StartServer();
+    ClientRun run = Client();
+    EXPECT_EQ(run.code, 0) << run.Text();
+    EXPECT_TRUE(run.Has(" mode, " + std::to_string(dll.size()) + " bytes")) << run.Text();
+    EXPECT_TRUE(run.Has("[Demo] Zelk.Tarvo.InitMain.Main: the game's entry point runs")) << run.Text();
+
+    TearDown();
+    SetUp();
+    package[static_cast<size_t>(at - package.begin()) + dll.size() / 2] ^= 0x10;
+    write(package);
+    StartServer();
+    run = Client();
+    EXPECT_EQ(run.code, 3) << run.Text();
+    EXPECT_TRUE(run.Has("start-up failed: The script package init.res is damaged (CRC-32 mismatch in file \"0\" of "
+                        "archive \"init.res\")"))
+        << run.Text();
 }

@@ -62,6 +62,7 @@ TEST_F(ZipUtilsTest, WrittenArchivesPassUnzipAndPython) {
         ZipUtils::Add(z, "1", std::vector<uint8_t>{'p', 'd', 'b'});
         ZipUtils::Add(z, "dir/Größe.txt", std::string_view("größe"));
         ZipUtils::Add(z, "big.txt", std::string_view(big));
+        ZipUtils::AddStored(z, "stored.txt", std::span<const uint8_t>(AsBytes(big)));
         // Entries written in this session read back before the archive is closed.
         EXPECT_EQ(ZipUtils::ReadText(z, "dir/Größe.txt"), "größe");
     });
@@ -70,11 +71,14 @@ TEST_F(ZipUtilsTest, WrittenArchivesPassUnzipAndPython) {
     auto t = RunShell("unzip -t " + Quote(path));
     EXPECT_EQ(t.code, 0) << t.out;
     EXPECT_NE(t.out.find("No errors detected"), std::string::npos) << t.out;
-    EXPECT_EQ(PythonListing(dir, path), "0=assembly\n1=pdb\ndir/Größe.txt=größe\nbig.txt=" + big + "\n");
-    // Deflated at the best level, and read by our own reader as well.
+    EXPECT_EQ(PythonListing(dir, path),
+              "0=assembly\n1=pdb\ndir/Größe.txt=größe\nbig.txt=" + big + "\nstored.txt=" + big + "\n");
+    // Deflated at the best level (or stored), and read by our own reader as well.
     ZipReader r(bytes, "out");
     EXPECT_EQ(r.getFileRecord(3).compressionMethod, 8);
     EXPECT_EQ(AsString(r.loadFile("big.txt")), big);
+    EXPECT_EQ(r.getFileRecord(4).compressionMethod, 0);
+    EXPECT_EQ(r.getFileRecord(4).compressedSize, big.size());
 
     // Start-up's reading of a package: entries "0" and "1" inside the callback.
     std::optional<std::vector<uint8_t>> assembly, symbols;
