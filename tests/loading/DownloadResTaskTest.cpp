@@ -2,6 +2,8 @@
 // folder and a data folder that persist across "runs" (fresh tasks).
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <nlohmann/json.hpp>
 
 #include "core/ObjectBus.h"
@@ -337,4 +339,15 @@ TEST(ResInfoTest, RecordsAndLists) {
     EXPECT_TRUE(ResInfo::IsSafeName("ui/init.res"));
     for (const std::string& bad : std::vector<std::string>{"", "/etc/passwd", "..", "a/../b", "a\\b", std::string("a\0b", 3), "C:x"})
         EXPECT_FALSE(ResInfo::IsSafeName(bad)) << bad;
+}
+
+// Large data is checksummed in parts: the result is zlib's over the whole, at every
+// split (part sizes that do and do not divide evenly).
+TEST(ResCrc32, MatchesOnePassOfZlibAtEverySize) {
+    const Bytes data = Pattern((17u << 20) + 5, 11);
+    for (const size_t n : {size_t(0), size_t(1), (size_t(4) << 20) - 1, size_t(8) << 20, (size_t(8) << 20) + 3, data.size()}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Vantor::Kandu::Res::Crc32(std::span<const uint8_t>(data.data(), n)),
+                  static_cast<uint32_t>(crc32_z(0, data.data(), n)));
+    }
 }
