@@ -13,8 +13,8 @@
 #include "lite/DataUtils.h"
 #include "lite/PropsSaveData.h"
 #include "lite/TextFilesSource.h"
+#include "lite/Settings.h"
 #include "lite/ZipUtils.h"
-#include "net/Settings.h"
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
 
