@@ -1,12 +1,6 @@
 #include "loading/DownloadResTask.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -78,25 +72,14 @@ std::optional<CacheCheck> ReadCheck(const std::string& path) {
     return c;
 }
 
-// A whole file, read where it lies (no copy through a stream buffer).
+// A whole file (FileIO); null when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<std::vector<uint8_t>> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        if (done == bytes.size()) out = std::move(bytes);
+    try {
+        return Vantor::Utils::FileIO::ReadFile(path);
+    } catch (...) {
+        Log::ErrorCurrent("Read file error : " + path);
+        return std::nullopt;
     }
-    ::close(fd);
-    return out;
 }
 
 std::vector<uint8_t> TextBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -422,7 +405,6 @@ void DownloadResTask::OnDownloaded(const std::shared_ptr<Net::WebRequest>& req, 
 std::shared_ptr<const std::vector<uint8_t>> DownloadResTask::Data() {
     if (!data && !dataFile.empty()) {
         auto bytes = ReadWholeFile(dataFile);
-        if (!bytes) Log::Error("Read file error : " + dataFile);
         dataFile.clear();
         if (bytes) data = std::make_shared<std::vector<uint8_t>>(std::move(*bytes));
     }
@@ -433,7 +415,6 @@ std::vector<uint8_t> DownloadResTask::TakeData() {
     std::vector<uint8_t> out;
     if (!data && !dataFile.empty()) {
         auto bytes = ReadWholeFile(dataFile);
-        if (!bytes) Log::Error("Read file error : " + dataFile);
         dataFile.clear();
         return bytes ? std::move(*bytes) : std::vector<uint8_t>();
     }
