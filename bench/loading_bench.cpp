@@ -188,6 +188,11 @@ long StatusKb(const char* field) {
         if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
     return -1;
 }
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 long ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
     return StatusKb("VmRSS:");
@@ -195,7 +200,7 @@ long ResetPeak() {
 
 // One 200 MB download through a loading step into the data folder (streamed into its
 // temporary file off the main thread, checked, renamed): the memory it takes above the
-// process's base and the longest frame of main-thread work while it runs, beside curl
+// process's base and the longest frame (wall and main-thread CPU time) while it runs, beside curl
 // writing the same file (its peak resident size as a whole process).
 void BM_Download200MBIntoTheCache(benchmark::State& state) {
     auto& fx = Fixture::Get();
@@ -212,7 +217,7 @@ void BM_Download200MBIntoTheCache(benchmark::State& state) {
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
     StartEngine(fx);
-    double aboveBaseMb = 0, maxFrameMs = 0, seconds = 0;
+    double aboveBaseMb = 0, maxFrameMs = 0, maxFrameCpuMs = 0, seconds = 0;
     bool ok = true;
     for (auto _ : state) {
         fs::remove_all(fx.dir / "data");
@@ -225,8 +230,10 @@ void BM_Download200MBIntoTheCache(benchmark::State& state) {
         set->Start([&] { done = true; });
         while (!done) {
             const auto f0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpuMs();
             Engine::Player::Tick(1.0 / 60);
             maxFrameMs = std::max(maxFrameMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+            maxFrameCpuMs = std::max(maxFrameCpuMs, ThreadCpuMs() - c0);
             usleep(2000);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -257,7 +264,8 @@ void BM_Download200MBIntoTheCache(benchmark::State& state) {
     fs::remove(out);
     state.counters["curl_MB_per_s"] = 200.0 / curlS;
     state.counters["above_base_MB"] = aboveBaseMb;
-    state.counters["max_frame_ms"] = maxFrameMs;
+    state.counters["max_frame_ms"] = maxFrameMs;          // wall time, preemption included
+    state.counters["max_frame_cpu_ms"] = maxFrameCpuMs;  // the main thread's own work
     state.counters["curl_peak_rss_MB"] = curlMb;
     state.counters["MB_per_s"] = static_cast<double>(state.iterations()) * 200.0 / seconds;
 }
