@@ -202,3 +202,38 @@ TEST_F(StartupTest, AStoredAssemblyRunsInPlaceAndADamagedOneIsNamed) {
                         "archive \"init.res\")"))
         << run.Text();
 }
+
+// A server whose crc names the version but is not the file's CRC-32 still starts the game
+// (one warning); a cached package damaged in place is fetched again, and the start-up
+// line says so; the next run takes the cache.
+TEST_F(StartupTest, AServerCrcThatIsNoChecksumAndADamagedCachedPackage) {
+    const fs::path package = dir / "res" / "init.res";
+    nlohmann::ordered_json rec;
+    rec["name"] = "init.res";
+    rec["crc"] = 12345;
+    rec["size"] = fs::file_size(package);
+    rec["time"] = 100;
+    std::ofstream(dir / "res" / "init.res.ver") << rec.dump();
+    StartServer();
+    ClientRun first = Client();
+    ASSERT_EQ(first.code, 0) << first.Text();
+    EXPECT_TRUE(first.Has("[Warning] Downloaded resource init.res has the CRC-32")) << first.Text();
+    EXPECT_TRUE(first.Has("[Startup] Package init.res from Web")) << first.Text();
+
+    const fs::path cached = dir / "data" / "res" / "init.res";
+    std::fstream f(cached, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(100);
+    const char c = static_cast<char>(f.get());
+    f.seekp(100);
+    f.put(static_cast<char>(c ^ 0x40));
+    f.close();
+    ClientRun second = Client();
+    ASSERT_EQ(second.code, 0) << second.Text();
+    EXPECT_TRUE(second.Has("Cached resource init.res is damaged")) << second.Text();
+    EXPECT_TRUE(second.Has("[Startup] Package init.res from Web")) << second.Text();
+
+    ClientRun third = Client();
+    ASSERT_EQ(third.code, 0) << third.Text();
+    EXPECT_TRUE(third.Has("[Startup] Package init.res from Local")) << third.Text();
+    EXPECT_FALSE(third.Has("[Warning]")) << third.Text();
+}
