@@ -252,6 +252,7 @@ struct WebRequest::FileJob {
     int fd = -1;
     std::atomic<bool> abort{false};
     std::atomic<bool> finished{false};
+    std::atomic<bool> waiting{true};  // for a connection slot of its host
     std::atomic<uint64_t> received{0};
     std::atomic<int64_t> expected{-1};
     WebRequestResult result = WebRequestResult::InProgress;
@@ -325,7 +326,9 @@ struct WebRequest::FileJob {
             curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &FileJob::OnProgress);
             curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
             const std::string host = HostSlots::KeyOf(url);
-            if (HostSlots::Get().Acquire(host, abort)) {
+            const bool slot = HostSlots::Get().Acquire(host, abort);
+            waiting.store(false, std::memory_order_relaxed);
+            if (slot) {
                 code = curl_easy_perform(e);
                 HostSlots::Get().Release(host);
             } else {
@@ -590,6 +593,8 @@ void WebRequest::AdoptFileJob() {
     fileBytes_ = job->received.load(std::memory_order_relaxed);
     Finish(job->result, job->error);
 }
+
+bool WebRequest::queued() const noexcept { return job_ && job_->waiting.load(std::memory_order_relaxed); }
 
 uint64_t WebRequest::downloadedBytes() const noexcept {
     if (job_) return job_->received.load(std::memory_order_relaxed);

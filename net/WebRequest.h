@@ -56,6 +56,8 @@ public:
     const std::string& downloadFile() const noexcept { return downloadFile_; }
     // The CRC-32 of the body written to the download file; valid once done.
     uint32_t bodyCrc32() const noexcept { return bodyCrc_; }
+    // A download into a file still waiting for a connection to its host (all in use).
+    bool queued() const noexcept;
 
     // Starts the transfer (a local file is read here and is done at once).
     void SendWebRequest();

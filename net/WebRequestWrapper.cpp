@@ -102,6 +102,11 @@ bool WebRequestWrapper::MoveNext() {
             state_ = StateType::Error;
             return true;
         }
+        // Waiting its turn for a connection is no stall.
+        if (request_->queued()) {
+            lastTime_ = now;
+            return true;
+        }
         const float rate = request_->downloadProgress();
         if (rate > lastRate_) {
             lastRate_ = rate;

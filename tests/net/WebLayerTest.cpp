@@ -180,6 +180,38 @@ TEST_F(WebLayerTest, ADownloadStreamsIntoItsFileAndARetryStartsItAfresh) {
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"KanduWebRequest request timeout : " + url});
 }
 
+// Downloads into files keep to four connections per host: twelve at once against a server
+// that holds each request before its headers reach it four at a time, and those waiting
+// their turn (longer than the stall limit) are not taken for stalled.
+TEST_F(WebLayerTest, DownloadsIntoFilesShareFourConnectionsPerHost) {
+    auto s = Vantor::Kandu::Net::Settings::Defaults();
+    s.TimeScale = 0.05;  // a stall limit of 1.5 s
+    Vantor::Kandu::Net::Settings::SetCurrent(s);
+    const std::string path = "/blob/200000";
+    auto f = Fault(path, FaultRule::Kind::StallBeforeHeaders, 1, 0);
+    f.ms = 800;  // well below the stall limit; the third round waits past it
+    server->AddFault(f);
+    int called = 0;
+    std::vector<uint64_t> sizes;
+    std::vector<std::shared_ptr<Vantor::Kandu::Res::Load::WebRequestWrapper>> requests;
+    for (int i = 0; i < 12; ++i) {
+        auto r = std::make_shared<Vantor::Kandu::Res::Load::WebRequestWrapper>(
+            base + path, nullptr, [&](const std::shared_ptr<Vantor::Kandu::Net::WebRequest>& req) {
+                ++called;
+                sizes.push_back(req ? req->downloadedBytes() : 0);
+            });
+        r->SetDownloadFile((tmp / ("file" + std::to_string(i))).string());
+        Vantor::Kandu::Core::VantorEngine::StartCoroutine(r);
+        requests.push_back(r);
+    }
+    ASSERT_TRUE(RunUntil([&] { return server->Hits(path) >= 4; }));
+    EXPECT_EQ(server->Hits(path), 4);
+    ASSERT_TRUE(RunUntil([&] { return called == 12; }));
+    EXPECT_EQ(sizes, std::vector<uint64_t>(12, 200000));
+    EXPECT_EQ(server->Hits(path), 12);  // no attempt was given up
+    EXPECT_TRUE(log.Errors().empty());
+}
+
 TEST_F(WebLayerTest, AResetInTheMiddleOfTheBodyIsOneFailedAttempt) {
     auto f = Fault("/blob/300000", FaultRule::Kind::Reset, 1, 1);
     f.after = 100000;
