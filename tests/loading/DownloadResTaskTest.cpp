@@ -199,7 +199,8 @@ TEST_F(DownloadTest, CorruptCachedCopyIsReplaced) {
     EXPECT_TRUE(log.Contains("Cached resource res/pkg.res does not match its record, not used"));
 }
 
-// No source: the Part's error line, then the step ends as failed and the set finishes.
+// No source: "Cannot resolved resource : " with the name and the places tried, then the
+// step ends as failed and the set finishes.
 TEST_F(DownloadTest, UnresolvableAndRefusedNamesFail) {
     EXPECT_EQ(RunName("nothing.res"), std::nullopt);
     EXPECT_TRUE(task->Failed());
