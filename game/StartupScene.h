@@ -36,22 +36,33 @@ public:
     static bool IsValidUCID(const std::string& ucid);
     static std::array<uint8_t, 16> UCKeyOf(const std::string& ucid);
 
-    // Whether the initial script's entry point has been called in this process.
-    static bool EntryPointCalled() noexcept { return entryPointCalled_; }
+    // Whether the initial script's entry point ran (found and returned) in this start-up.
+    bool EntryPointCalled() const noexcept { return entryPointCalled_; }
     // Where start-up spent its time, measured from `launch`.
-    static std::string TimingReport(std::chrono::steady_clock::time_point launch);
+    std::string TimingReport(std::chrono::steady_clock::time_point launch) const;
     struct Timings {
         std::chrono::steady_clock::time_point step1, initSent, initReply, runtimeReady, downloadStart, downloadEnd,
             unscrambleEnd, unzipEnd, assemblyLoaded, entryCalled;
     };
-    static Timings& Timing();
-    static void ResetForTests() { entryPointCalled_ = false; Timing() = {}; }
+    const Timings& Timing() const noexcept { return timing_; }
 
 private:
     bool IsInited() const;
+    // Step 1, in its order.
     void step1_initSystem();
+    bool loadVerInfo();
+    void startEngine();
+    void installLogAppender();
+    void logScreen();
+    void setAppSwitches();
+    void openSysData();
+    void initIdentity();
+    void countRun();
+    void initTweenAndInput();
+    void scaleUI();
     void initUILayer();
     void showLoadingUI();
+    // Steps 2 to 4.
     void step2_initServer();
     void onInitReply(const std::optional<std::string>& text, int64_t triggerTime);
     void step3_loadInitScript();
@@ -59,9 +70,10 @@ private:
     void step4_runInitScript(std::vector<uint8_t> uiData, std::vector<uint8_t> scriptData);
     void RunAssembly(const std::optional<std::vector<uint8_t>>& dll, const std::vector<uint8_t>* pdb);
 
-    static inline bool entryPointCalled_ = false;
     StartupState state_ = StartupState::Init;
     double startupTime_ = 0;
+    bool entryPointCalled_ = false;
+    Timings timing_;
     std::shared_ptr<Vantor::Kandu::Net::GameServer> initServer_;
     std::shared_ptr<Vantor::Kandu::Loading::LoadingTasks> tasks_;
 };
