@@ -94,6 +94,15 @@ std::array<uint8_t, 16> StartupScene::UCKeyOf(const std::string& ucid) {
     return key;
 }
 
+void StartupScene::InstallUIPackageLoader() {
+    Pirel::UIPackage::SetLoader([](const std::string& path) -> std::optional<std::string> {
+        if (auto res = GameConst::Res)
+            if (auto text = res->LoadText(path)) return text;
+        if (auto asset = Engine::Resources::LoadText(path)) return asset->text();
+        return std::nullopt;
+    });
+}
+
 void StartupScene::Start() {
     startupTime_ = Engine::Time::realtimeSinceStartup();
 }

@@ -31,6 +31,10 @@ public:
     // The initial script's development folder, for local development mode (a setting
     // of the build; the client program may change it).
     static inline std::string LocalScriptFolder = "InitScript";
+    // Where the UI toolkit reads its packages: the shared resource manager (the mounted
+    // UI bundle) once it exists, else the built-in resources. The client installs it
+    // before the start-up scene loads.
+    static void InstallUIPackageLoader();
     // Identity helpers: a GUID's 32 hex digits and its 16 bytes in the platform layout.
     static std::string NewUCID();
     static bool IsValidUCID(const std::string& ucid);

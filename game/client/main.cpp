@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     if (!packaged.empty()) Engine::Application::SetStreamingAssetsPath(packaged);
     Zelk::Tarvo::Game::GameConfig::LocalMode = local;
 
+    StartupScene::InstallUIPackageLoader();
     RegisterScenes();
     Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);
 
