@@ -45,22 +45,25 @@ bool GameScriptEnv::Load(const std::string& dllFilename, const std::string& pdbF
     return Load(*dll, pdb ? &*pdb : nullptr);
 }
 
-void GameScriptEnv::ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
-                                        const std::vector<IL::ScriptValue>* param) {
+IL::ScrivoEnv::Outcome GameScriptEnv::ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
+                                                          const std::vector<IL::ScriptValue>* param) {
+    IL::ScrivoEnv::Outcome outcome;
     if (GameConfig::UseScv) {
-        scv_->ExecuteStaticMethod(typeName, methodName, param);
-        return;
+        scv_->ExecuteStaticMethod(typeName, methodName, param, &outcome);
+        return outcome;
     }
     MonoClass* k = scv_->Domain->FindType(typeName);
     if (!k) {
-        Log::Error("Cannot find type in script : " + std::string(typeName));
-        return;
+        outcome = {IL::StaticCall::NoType, "Cannot find type in script : " + std::string(typeName), true};
+        Log::Error(outcome.cause);
+        return outcome;
     }
     std::string name(methodName);
     MonoMethod* m = mono_class_get_method_from_name(k, name.c_str(), -1);
     if (!m) {
-        Log::Error("Cannot find script method " + name + " in " + std::string(typeName));
-        return;
+        outcome = {IL::StaticCall::NoMethod, "Cannot find script method " + name + " in " + std::string(typeName), true};
+        Log::Error(outcome.cause);
+        return outcome;
     }
     const size_t given = param ? param->size() : 0;
     const size_t wanted = mono_signature_get_param_count(mono_method_signature(m));
@@ -69,6 +72,7 @@ void GameScriptEnv::ExecuteStaticMethod(std::string_view typeName, std::string_v
                                                          typeName, name, given, wanted));
     std::vector<IL::ScriptValue> none;
     scv_->Domain->InvokeStaticMethod(typeName, methodName, param ? *param : none);
+    return outcome;
 }
 
 }  // namespace Zelk::Tarvo::Game

@@ -26,9 +26,11 @@ public:
 
     bool Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes);
     bool Load(const std::string& dllFilename, const std::string& pdbFilename);
-    // Guarded in interpreter mode (UseScv); by name alone and unguarded otherwise.
-    void ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
-                             const std::vector<Vantor::Kandu::IL::ScriptValue>* param = nullptr);
+    // Guarded in interpreter mode (UseScv); by name alone and unguarded otherwise. The
+    // outcome tells whether the method ran, and why not.
+    Vantor::Kandu::IL::ScrivoEnv::Outcome ExecuteStaticMethod(
+        std::string_view typeName, std::string_view methodName,
+        const std::vector<Vantor::Kandu::IL::ScriptValue>* param = nullptr);
 
 private:
     GameScriptEnv() = default;

@@ -32,6 +32,7 @@
 #include "game/SysMsg.h"
 #include "input/InputEventManager.h"
 #include "lite/DataUtils.h"
+#include "lite/Exception.h"
 #include "lite/IOUtils.h"
 #include "lite/LangUtils.h"
 #include "lite/Log.h"
@@ -435,8 +436,21 @@ void StartupScene::RunAssembly(const std::optional<std::vector<uint8_t>>& dll, c
         return;
     }
     timing_.assemblyLoaded = std::chrono::steady_clock::now();
-    GameConst::Script->ExecuteStaticMethod("Zelk.Tarvo.InitMain", "Main");
+    // A missing or failing entry point is a failed start-up, not a quiet one.
+    Vantor::Kandu::IL::ScrivoEnv::Outcome call;
+    try {
+        call = GameConst::Script->ExecuteStaticMethod("Zelk.Tarvo.InitMain", "Main");
+    } catch (...) {  // outside the interpreter a script error reaches the caller
+        auto ex = Vantor::Sys::Exception::FromCurrent();
+        call = {Vantor::Kandu::IL::StaticCall::Failed,
+                "Exectue Scv static method Zelk.Tarvo.InitMain.Main() error : " + ex->Message(), false};
+    }
     timing_.entryCalled = std::chrono::steady_clock::now();
+    if (!call.Ran()) {
+        if (!call.logged) Log::Error(call.cause);
+        GameUtils::FinalError(call.cause);
+        return;
+    }
     entryPointCalled_ = true;
 }
 

@@ -49,26 +49,32 @@ MonoClass* ScvDomain::FindType(std::string_view fullName) const {
     return nullptr;
 }
 
-ScriptValue ScvDomain::InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p) {
-    MonoClass* k = FindType(type);
-    if (!k) return std::monostate{};
-    MonoMethod* found = nullptr;
-    std::string name(method);
-    for (MonoClass* c = k; c && !found; c = mono_class_get_parent(c)) {
+MonoMethod* ScvDomain::FindStaticMethod(MonoClass* k, std::string_view method, int paramCount) {
+    for (MonoClass* c = k; c; c = mono_class_get_parent(c)) {
         void* iter = nullptr;
         while (MonoMethod* m = mono_class_get_methods(c, &iter)) {
-            if (name != mono_method_get_name(m)) continue;
+            if (method != mono_method_get_name(m)) continue;
             const MethodInfo& info = InfoOf(m);
-            if (info.isStatic && info.paramCount == static_cast<int>(p.size())) {
-                found = m;
-                break;
-            }
+            if (info.isStatic && info.paramCount == paramCount) return m;
         }
     }
-    if (!found) {
-        Log::Error("Cannot find Scv static " + std::string(type) + "." + name + "()");
+    return nullptr;
+}
+
+ScriptValue ScvDomain::InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p,
+                                          StaticCall* status) {
+    MonoClass* k = FindType(type);
+    if (!k) {
+        if (status) *status = StaticCall::NoType;
         return std::monostate{};
     }
+    MonoMethod* found = FindStaticMethod(k, method, static_cast<int>(p.size()));
+    if (!found) {
+        Log::Error("Cannot find Scv static " + std::string(type) + "." + std::string(method) + "()");
+        if (status) *status = StaticCall::NoMethod;
+        return std::monostate{};
+    }
+    if (status) *status = StaticCall::Ran;
     return Invoke(InfoOf(found), nullptr, p);
 }
 
@@ -78,11 +84,10 @@ const std::string& ScvDomain::NameOf(MonoClass* k) {
     return names_.emplace(k, Mono::ClassFullName(k)).first->second;
 }
 
-MonoMethod* ScvDomain::Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key, bool* cachedOk) {
+MonoMethod* ScvDomain::Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key) {
     MonoMethod* m = FindMethod(k, methodName, n, false);
     if (m && ScriptRuntime::Get().IsScriptClass(mono_method_get_class(m))) {
-        auto ins = CacheMethods.emplace(key, m);
-        *cachedOk = ins.second || ins.first->second == m;
+        CacheMethods.emplace(key, m);
         return m;
     }
     Log::Error("Cannto find " + std::string(methodName) + "() in " + NameOf(k));
@@ -113,8 +118,7 @@ ScriptValue ScvDomain::InvokeCachedMethod(MonoObject* obj, std::string_view meth
             if (c != CacheMethods.end()) {
                 m = c->second;
             } else {
-                bool ok = false;
-                m = Lookup(k, methodName, n, key, &ok);
+                m = Lookup(k, methodName, n, key);
                 if (!m) return std::monostate{};
             }
             fast_.emplace(std::move(fk), m);
@@ -124,8 +128,7 @@ ScriptValue ScvDomain::InvokeCachedMethod(MonoObject* obj, std::string_view meth
         if (c != CacheMethods.end()) {
             m = c->second;
         } else {
-            bool ok = false;
-            m = Lookup(k, methodName, n, *cacheID, &ok);
+            m = Lookup(k, methodName, n, *cacheID);
             if (!m) return std::monostate{};
         }
     }

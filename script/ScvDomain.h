@@ -16,6 +16,9 @@
 
 namespace Vantor::Kandu::IL {
 
+// How a static call by name ended.
+enum class StaticCall { Ran, NoType, NoMethod, Failed };
+
 class ScvDomain : public std::enable_shared_from_this<ScvDomain> {
 public:
     explicit ScvDomain(int flags = 0);
@@ -31,7 +34,11 @@ public:
     // The static method `method` with exactly p.size() parameters on the script type
     // `type` or its bases. Unknown type: none, silently. Unknown method: logs
     // "Cannot find Scv static T.M()" and gives none. Script errors pass to the caller.
-    ScriptValue InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p);
+    // `status`, when given, tells the three apart (Ran, NoType, NoMethod).
+    ScriptValue InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p,
+                                   StaticCall* status = nullptr);
+    // The static method `method` with `paramCount` parameters on `k` or its bases, or null.
+    static MonoMethod* FindStaticMethod(MonoClass* k, std::string_view method, int paramCount);
 
     // A by-name call on a script object, cached under `cacheID` (default: name + "(" +
     // argument count + ")" + type full name). A miss logs "Cannto find X() in T" and is not
@@ -58,7 +65,7 @@ public:
     std::vector<const void*> IntepreterStack;
 
 private:
-    MonoMethod* Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key, bool* cachedOk);
+    MonoMethod* Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key);
     struct FastKey {
         MonoClass* k;
         std::string name;
@@ -89,8 +96,7 @@ R ScvDomain::InvokeCachedThunk(MonoObject* obj, std::string_view methodName, A..
         m = it->second;
     } else {
         std::string key = std::string(methodName) + "(" + std::to_string(n) + ")" + NameOf(k);
-        bool ok = false;
-        m = Lookup(k, methodName, n, key, &ok);
+        m = Lookup(k, methodName, n, key);
         if (!m) return R{};
         if (InfoOf(m).isStatic) throw Vantor::Sys::ArgumentException(std::string(methodName) + "() is static");
         fast_.emplace(FastKey{k, std::string(methodName), n}, m);

@@ -61,6 +61,12 @@ public:
         ASSERT_TRUE(server->Start());
         PointAt(server->BaseURL() + "/init");
     }
+    // Serves the start-up package built from tests/game/packages/<name>.cs as init.res.
+    void UsePackage(const std::string& name) {
+        fs::copy_file(fs::path(VANTOR_GAME_TEST_PACKAGES) / name / "init.res", dir / "res" / "init.res",
+                      fs::copy_options::overwrite_existing);
+        StartServer();
+    }
     void PointAt(const std::string& initURL) {
         auto ver = nlohmann::ordered_json::parse(std::ifstream(VANTOR_SOURCE_DIR "/demo/Resources/ver.json"));
         ver["InitURL"] = initURL;
@@ -180,5 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                             << std::string(700, 'x');
                         t.StartServer();
                     },
-                    "Cannot open the UI package ui_init", true}),
+                    "Cannot open the UI package ui_init", true},
+        FailureCase{"NoEntryType", [](StartupTest& t) { t.UsePackage("NoEntry"); },
+                    "Cannot find Scv static Zelk.Tarvo.InitMain.Main()", true},
+        FailureCase{"NoEntryMethod", [](StartupTest& t) { t.UsePackage("NoMain"); },
+                    "Cannot find Scv static Zelk.Tarvo.InitMain.Main()", true},
+        FailureCase{"EntryPointThrows", [](StartupTest& t) { t.UsePackage("ThrowingEntry"); },
+                    "Exectue Scv static method Zelk.Tarvo.InitMain.Main() error : the entry point failed", true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

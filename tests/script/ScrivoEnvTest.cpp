@@ -39,22 +39,33 @@ TEST_F(ScrivoEnvTest, StaticCallsByName) {
         const std::vector<ScriptValue>* args;
         ScriptValue want;
         const char* error;  // the first error logged, or null
+        StaticCall status;
     };
     const Case cases[] = {
-        {"Zelk.Tarvo.StaticCalls", "NoArgs", nullptr, int32_t(7), nullptr},
-        {"Zelk.Tarvo.StaticCalls", "Two", &two, int32_t(42), nullptr},
-        {"Zelk.Tarvo.StaticCalls", "Concat", &strs, std::string("a+<null>"), nullptr},
-        {"Zelk.Tarvo.StaticCalls", "OnlyOne", &two, ScriptValue(), "Cannot find Scv static Zelk.Tarvo.StaticCalls.OnlyOne()"},
-        {"Zelk.Tarvo.StaticCalls", "OnlyOne", &one, int32_t(1), nullptr},
-        {"Zelk.Tarvo.Missing", "Main", nullptr, ScriptValue(), nullptr},
-        {"Zelk.Tarvo.Calc", "Name", nullptr, ScriptValue(), "Cannot find Scv static Zelk.Tarvo.Calc.Name()"},
+        {"Zelk.Tarvo.StaticCalls", "NoArgs", nullptr, int32_t(7), nullptr, StaticCall::Ran},
+        {"Zelk.Tarvo.StaticCalls", "Two", &two, int32_t(42), nullptr, StaticCall::Ran},
+        {"Zelk.Tarvo.StaticCalls", "Concat", &strs, std::string("a+<null>"), nullptr, StaticCall::Ran},
+        {"Zelk.Tarvo.StaticCalls", "OnlyOne", &two, ScriptValue(), "Cannot find Scv static Zelk.Tarvo.StaticCalls.OnlyOne()", StaticCall::NoMethod},
+        {"Zelk.Tarvo.StaticCalls", "OnlyOne", &one, int32_t(1), nullptr, StaticCall::Ran},
+        {"Zelk.Tarvo.Missing", "Main", nullptr, ScriptValue(), nullptr, StaticCall::NoType},
+        {"Zelk.Tarvo.Calc", "Name", nullptr, ScriptValue(), "Cannot find Scv static Zelk.Tarvo.Calc.Name()", StaticCall::NoMethod},
         {"Zelk.Tarvo.StaticCalls", "Two", &wrongType, ScriptValue(),
-         "Exectue Scv static method Zelk.Tarvo.StaticCalls.Two() error : Argument 0 of Two() cannot take a value of String"},
+         "Exectue Scv static method Zelk.Tarvo.StaticCalls.Two() error : Argument 0 of Two() cannot take a value of String", StaticCall::Failed},
     };
     for (const Case& c : cases) {
         log.Clear();
-        ScriptValue r = Env().ExecuteStaticMethod(c.type, c.method, c.args);
+        ScrivoEnv::Outcome outcome;
+        ScriptValue r = Env().ExecuteStaticMethod(c.type, c.method, c.args, &outcome);
         EXPECT_EQ(r, c.want) << c.type << "." << c.method;
+        EXPECT_EQ(outcome.status, c.status) << c.type << "." << c.method;
+        // The cause names the call, and is in the log unless the type is unknown.
+        if (!outcome.Ran()) {
+            EXPECT_NE(outcome.cause.find(std::string(c.type) + "." + c.method + "()"), std::string::npos) << outcome.cause;
+            EXPECT_EQ(outcome.logged, c.status != StaticCall::NoType);
+            if (outcome.logged) {
+                EXPECT_EQ(log.Errors().at(0), outcome.cause);
+            }
+        }
         auto errors = log.Errors();
         if (c.error) {
             ASSERT_FALSE(errors.empty()) << c.method;
