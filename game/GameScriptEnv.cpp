@@ -1,13 +1,11 @@
 #include "game/GameScriptEnv.h"
 
-#include <mono/metadata/class.h>
-#include <mono/metadata/loader.h>
-
 #include <fmt/format.h>
 
 #include "game/GameConfig.h"
 #include "lite/IOUtils.h"
 #include "lite/Log.h"
+#include "script/Marshal.h"
 
 namespace Zelk::Tarvo::Game {
 
@@ -58,20 +56,17 @@ IL::ScrivoEnv::Outcome GameScriptEnv::ExecuteStaticMethod(std::string_view typeN
         Log::Error(outcome.cause);
         return outcome;
     }
-    std::string name(methodName);
-    MonoMethod* m = mono_class_get_method_from_name(k, name.c_str(), -1);
+    // One lookup, by name and argument count, so Main() is found beside Main(string[]).
+    static const std::vector<IL::ScriptValue> none;
+    const std::vector<IL::ScriptValue>& args = param ? *param : none;
+    MonoMethod* m = IL::ScvDomain::FindStaticMethod(k, methodName, static_cast<int>(args.size()));
     if (!m) {
-        outcome = {IL::StaticCall::NoMethod, "Cannot find script method " + name + " in " + std::string(typeName), true};
+        outcome = {IL::StaticCall::NoMethod,
+                   "Cannot find script method " + std::string(methodName) + " in " + std::string(typeName), true};
         Log::Error(outcome.cause);
         return outcome;
     }
-    const size_t given = param ? param->size() : 0;
-    const size_t wanted = mono_signature_get_param_count(mono_method_signature(m));
-    if (given != wanted)
-        throw Vantor::Sys::ArgumentException(fmt::format("Parameter count mismatch calling {}.{}: {} given, {} wanted",
-                                                         typeName, name, given, wanted));
-    std::vector<IL::ScriptValue> none;
-    scv_->Domain->InvokeStaticMethod(typeName, methodName, param ? *param : none);
+    IL::Invoke(IL::InfoOf(m), nullptr, args);  // outside the interpreter, script errors reach the caller
     return outcome;
 }
 

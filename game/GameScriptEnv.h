@@ -26,7 +26,8 @@ public:
 
     bool Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes);
     bool Load(const std::string& dllFilename, const std::string& pdbFilename);
-    // Guarded in interpreter mode (UseScv); by name alone and unguarded otherwise. The
+    // Guarded in interpreter mode (UseScv); otherwise found by name and argument count and
+    // unguarded (lookup failures are logged, script errors reach the caller). The
     // outcome tells whether the method ran, and why not.
     Vantor::Kandu::IL::ScrivoEnv::Outcome ExecuteStaticMethod(
         std::string_view typeName, std::string_view methodName,

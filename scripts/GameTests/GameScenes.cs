@@ -19,6 +19,14 @@ public static class LoginScene {
     public static void OnAwake() { Log.Info("script LoginScene.OnAwake"); }
 }
 
+// Overloads of one static name, the first declared taking an array.
+public static class Overloads {
+    public static void Main(string[] args) { Log.Info("script Main(string[]) " + args.Length); }
+    public static void Main() { Log.Info("script Main()"); }
+    public static void Main(int a, int b) { Log.Info("script Main(int, int) " + (a + b)); }
+    public static void Fail() { throw new System.InvalidOperationException("native call failed"); }
+}
+
 public static class ScriptMain {
     public static void OnSceneChanged(string src, string dest) { Log.Info("script OnSceneChanged " + src + " " + dest); }
     public static void OnInitGame() { Log.Info("script OnInitGame"); }

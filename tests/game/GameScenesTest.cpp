@@ -5,6 +5,7 @@
 
 #include "engine/Device.h"
 #include "engine/SceneManager.h"
+#include "game/GameConfig.h"
 #include "game/GameConst.h"
 #include "game/GameScene.h"
 #include "game/GameScriptEnv.h"
@@ -79,6 +80,26 @@ TEST_F(GameScenesTest, MissingSceneHookIsReportedOnTheFirstFrame) {
     EXPECT_TRUE(log.Errors().empty());
     Frames(1);
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot find Scv static Zelk.Tarvo.LoginScene.OnStart()"}));
+}
+
+// Outside the interpreter: the overload is chosen by argument count in one lookup,
+// lookup failures are logged (never thrown), script errors reach the caller.
+TEST_F(GameScenesTest, NativeModeStaticCallsChooseByArgumentCount) {
+    auto env = Scripts();
+    Game::GameConfig::UseScv = false;
+    log.Clear();
+    std::vector<Vantor::Kandu::IL::ScriptValue> two{int32_t(1), int32_t(2)}, three{int32_t(1), int32_t(2), int32_t(3)};
+    EXPECT_TRUE(env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Main").Ran());
+    EXPECT_TRUE(env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Main", &two).Ran());
+    auto noMethod = env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Main", &three);
+    auto noType = env->ExecuteStaticMethod("Zelk.Tarvo.Nothing", "Main");
+    EXPECT_THROW(env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Fail"), Vantor::Sys::Exception);
+    Game::GameConfig::UseScv = true;
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"script Main()", "script Main(int, int) 3"}));
+    EXPECT_EQ(noMethod.status, Vantor::Kandu::IL::StaticCall::NoMethod);
+    EXPECT_EQ(noType.status, Vantor::Kandu::IL::StaticCall::NoType);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot find script method Main in Zelk.Tarvo.Overloads",
+                                                      "Cannot find type in script : Zelk.Tarvo.Nothing"}));
 }
 
 TEST_F(GameScenesTest, SecondLoadReplacesTheHandOverRecord) {
