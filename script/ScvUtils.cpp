@@ -1,5 +1,6 @@
 #include "script/ScvUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lite/Log.h"
@@ -121,73 +122,145 @@ bool ReadInt(const std::vector<uint8_t>& data, int32_t& pos, int32_t& out, const
 }
 }  // namespace
 
-MonoObject* DataUtilsExt::ReadILObject(MonoClass* type, const std::vector<uint8_t>& data, int32_t& pos) {
-    if (!type || !IL::ScriptRuntime::Get().IsScriptClass(type)) {
-        Log::Error("Type isnot ScrivoType : " + IL::Mono::ClassFullName(type));
-        return nullptr;
+namespace {
+
+// Reads records of one script type from one buffer: the buffer is marshalled to a
+// managed byte[] once and the type's constructor and ReadFromBytes are found once.
+class RecordReader {
+public:
+    RecordReader(MonoClass* type, const std::vector<uint8_t>& data) : type_(type), data_(data) {
+        full_ = IL::Mono::ClassFullName(type);
+        read_ = IL::FindMethod(type, "ReadFromBytes", 2, false);
+        ctor_ = mono_class_get_method_from_name(type, ".ctor", 0);
+        if (read_) {
+            const IL::MethodInfo& info = IL::InfoOf(read_);
+            // (byte[], int) -> int: called with the shared array and a plain cursor.
+            direct_ = !info.isStatic && info.paramKinds.size() == 2 && info.paramKinds[0] == MONO_TYPE_SZARRAY &&
+                      mono_class_get_element_class(info.paramClasses[0]) == mono_get_byte_class() &&
+                      info.paramKinds[1] == MONO_TYPE_I4 && info.retKind == MONO_TYPE_I4;
+        }
     }
-    if (pos < 0 || static_cast<size_t>(pos) + 4 > data.size()) {
-        pos = -1;
-        return nullptr;
+
+    // One record, or null (the cursor as the record rules say).
+    MonoObject* Read(int32_t& pos) {
+        if (pos < 0 || static_cast<size_t>(pos) + 4 > data_.size()) {
+            pos = -1;
+            return nullptr;
+        }
+        int32_t version = 0;
+        std::memcpy(&version, data_.data() + pos, 4);
+        if (version == 0) {
+            pos += 4;
+            return nullptr;
+        }
+        if (!read_) {
+            // The record's length is unknown, so nothing after it can be read safely.
+            Log::Error("Cannot find ReadFromBytes() : " + full_);
+            pos = -1;
+            return nullptr;
+        }
+        MonoObject* obj = mono_object_new(IL::ScriptRuntime::Get().Domain(), type_);
+        IL::GcHandle keep(obj, false);
+        if (ctor_) IL::Invoke(IL::InfoOf(ctor_), obj, {});
+        int32_t n = 0;
+        if (direct_) {
+            int32_t at = pos;
+            void* args[2] = {Bytes(), &at};
+            MonoObject* exc = nullptr;
+            MonoObject* r = mono_runtime_invoke(read_, keep.Target(), args, &exc);
+            IL::Mono::ThrowIfError(exc);
+            n = r ? *static_cast<int32_t*>(mono_object_unbox(r)) : 0;
+        } else {
+            if (!shared_) shared_ = std::make_shared<const std::vector<uint8_t>>(data_);
+            IL::ScriptValue args[2] = {IL::Bytes(shared_), pos};
+            n = IL::ToInt32(IL::Invoke(IL::InfoOf(read_), keep.Target(), args));
+        }
+        if (n < 4 || static_cast<size_t>(pos) + static_cast<size_t>(n) > data_.size()) {
+            Log::Error("ReadFromBytes Error : " + full_);
+            pos = -1;
+            return nullptr;
+        }
+        pos += n;
+        return keep.Target();
     }
-    int32_t version = 0;
-    std::memcpy(&version, data.data() + pos, 4);
-    if (version == 0) {
-        pos += 4;
-        return nullptr;
+
+private:
+    MonoObject* Bytes() {
+        if (!bytes_) {
+            MonoArray* arr = mono_array_new(IL::ScriptRuntime::Get().Domain(), mono_get_byte_class(), data_.size());
+            if (!data_.empty()) std::memcpy(mono_array_addr_with_size(arr, 1, 0), data_.data(), data_.size());
+            bytes_ = IL::GcHandle(reinterpret_cast<MonoObject*>(arr), false);
+        }
+        return bytes_.Target();
     }
-    const std::string full = IL::Mono::ClassFullName(type);
-    MonoMethod* read = IL::FindMethod(type, "ReadFromBytes", 2, false);
-    if (!read) {
-        // The record's length is unknown, so nothing after it can be read safely.
-        Log::Error("Cannot find ReadFromBytes() : " + full);
-        pos = -1;
-        return nullptr;
-    }
-    MonoObject* obj = ScvUtils::CreateScvObject(type);
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(data);
-    ScriptValue args[2] = {IL::Bytes(bytes), pos};
-    ScriptValue r = IL::Invoke(IL::InfoOf(read), obj, args);
-    int32_t n = IL::ToInt32(r);
-    if (n < 4 || static_cast<size_t>(pos) + static_cast<size_t>(n) > data.size()) {
-        Log::Error("ReadFromBytes Error : " + full);
-        pos = -1;
-        return nullptr;
-    }
-    pos += n;
-    return obj;
+
+    MonoClass* type_;
+    const std::vector<uint8_t>& data_;
+    std::string full_;
+    MonoMethod* read_ = nullptr;
+    MonoMethod* ctor_ = nullptr;
+    bool direct_ = false;
+    IL::GcHandle bytes_;
+    std::shared_ptr<const std::vector<uint8_t>> shared_;
+};
+
+bool IsScriptType(MonoClass* type) {
+    if (type && IL::ScriptRuntime::Get().IsScriptClass(type)) return true;
+    Log::Error("Type isnot ScrivoType : " + IL::Mono::ClassFullName(type));
+    return false;
 }
 
-std::vector<MonoObject*> DataUtilsExt::ReadILArray(MonoClass* type, const std::vector<uint8_t>& data, int32_t& pos) {
-    std::vector<MonoObject*> out;
-    if (!type || !IL::ScriptRuntime::Get().IsScriptClass(type)) {
-        Log::Error("Type isnot ScrivoType : " + IL::Mono::ClassFullName(type));
-        return out;
-    }
+}  // namespace
+
+MonoObject* DataUtilsExt::ReadILObject(MonoClass* type, const std::vector<uint8_t>& data, int32_t& pos) {
+    if (!IsScriptType(type)) return nullptr;
+    return RecordReader(type, data).Read(pos);
+}
+
+IL::GcHandle DataUtilsExt::ReadILArray(MonoClass* type, const std::vector<uint8_t>& data, int32_t& pos) {
+    if (!IsScriptType(type)) return {};
+    MonoDomain* domain = IL::ScriptRuntime::Get().Domain();
     int32_t count = 0;
-    if (!ReadInt(data, pos, count, "Read int error : ") || count <= 0) return out;
+    if (!ReadInt(data, pos, count, "Read int error : ") || count <= 0)
+        return IL::GcHandle(reinterpret_cast<MonoObject*>(mono_array_new(domain, type, 0)), false);
+    // Every record takes at least its 4-byte version word: a count beyond that is not
+    // trusted for the allocation (one more slot for the failed entry).
+    const size_t room = (data.size() - static_cast<size_t>(pos)) / 4 + 1;
+    const size_t cap = std::min(static_cast<size_t>(count), room);
+    IL::GcHandle list(reinterpret_cast<MonoObject*>(mono_array_new(domain, type, cap)), false);
+    RecordReader reader(type, data);
+    size_t n = 0;
     for (int32_t i = 0; i < count; ++i) {
-        out.push_back(ReadILObject(type, data, pos));
+        MonoObject* rec = reader.Read(pos);
+        if (n < cap) {
+            mono_array_setref(reinterpret_cast<MonoArray*>(list.Target()), n, rec);
+            ++n;
+        }
         if (pos < 0) {
             Log::Error("Read IL array error : " + std::to_string(i));
             break;
         }
     }
+    if (n == cap) return list;
+    // Stopped early: the records read, the failed entry (null) last.
+    auto* part = mono_array_new(domain, type, n);
+    IL::GcHandle out(reinterpret_cast<MonoObject*>(part), false);
+    auto* all = reinterpret_cast<MonoArray*>(list.Target());
+    for (size_t i = 0; i < n; ++i) mono_array_setref(part, i, mono_array_get(all, MonoObject*, i));
     return out;
 }
 
-std::optional<std::map<std::string, MonoObject*>> DataUtilsExt::ReadILMap(MonoClass* type, const std::vector<uint8_t>& data,
-                                                                          int32_t& pos) {
-    if (!type || !IL::ScriptRuntime::Get().IsScriptClass(type)) {
-        Log::Error("Type isnot ScrivoType : " + IL::Mono::ClassFullName(type));
-        return std::nullopt;
-    }
+std::optional<std::map<std::string, IL::GcHandle>> DataUtilsExt::ReadILMap(MonoClass* type,
+                                                                           const std::vector<uint8_t>& data,
+                                                                           int32_t& pos) {
+    if (!IsScriptType(type)) return std::nullopt;
     int32_t count = 0;
     if (!ReadInt(data, pos, count, "Read int error : ")) {
         Log::Error("Read map size error");
         return std::nullopt;
     }
-    std::map<std::string, MonoObject*> out;
+    std::map<std::string, IL::GcHandle> out;
+    RecordReader reader(type, data);
     for (int32_t i = 0; i < count; ++i) {
         int32_t len = 0;
         if (!ReadInt(data, pos, len, "Read string error : ")) break;
@@ -198,9 +271,9 @@ std::optional<std::map<std::string, MonoObject*>> DataUtilsExt::ReadILMap(MonoCl
         }
         std::string key(reinterpret_cast<const char*>(data.data()) + pos, static_cast<size_t>(len));
         pos += len;
-        MonoObject* rec = ReadILObject(type, data, pos);
+        MonoObject* rec = reader.Read(pos);
         if (pos < 0) break;
-        out[key] = rec;
+        out[key] = IL::GcHandle(rec, false);
     }
     return out;
 }

@@ -49,11 +49,16 @@ class DataUtilsExt {
 public:
     // One script record at the cursor: a 32-bit version (0: null), then the record read
     // by its ReadFromBytes(data, pos). Failures set the cursor to -1 (never past a
-    // record that was not read).
+    // record that was not read). The result is for immediate use: hold it in a GcHandle
+    // before any further managed call.
     static MonoObject* ReadILObject(MonoClass* type, const std::vector<uint8_t>& data, int32_t& pos);
-    static std::vector<MonoObject*> ReadILArray(MonoClass* type, const std::vector<uint8_t>& data, int32_t& pos);
-    static std::optional<std::map<std::string, MonoObject*>> ReadILMap(MonoClass* type, const std::vector<uint8_t>& data,
-                                                                       int32_t& pos);
+    // The records as a managed array of `type` (null handle when `type` is no script
+    // type), so the collector sees and updates every record. The data is handed to the
+    // script once for all records.
+    static IL::GcHandle ReadILArray(MonoClass* type, const std::vector<uint8_t>& data, int32_t& pos);
+    // Text key to record, each record held by its own GC handle.
+    static std::optional<std::map<std::string, IL::GcHandle>> ReadILMap(MonoClass* type, const std::vector<uint8_t>& data,
+                                                                        int32_t& pos);
 };
 
 }  // namespace Vantor::Kandu::Utils

@@ -136,6 +136,20 @@ public class Rec {
 public class NoRead {
 }
 
+// A record whose reads force collections, so records read earlier move or die unless
+// the host holds them where the collector sees them.
+public class GcRec {
+    public int value;
+    public static int reads;
+    public int ReadFromBytes(byte[] data, int pos) {
+        value = BitConverter.ToInt32(data, pos + 4);
+        for (int i = 0; i < 4; i++) garbage = new byte[256];
+        if (++reads % 500 == 0) GC.Collect();
+        return 8;
+    }
+    public static byte[] garbage;
+}
+
 // Uses the host through its bindings.
 public static class HostUse {
     public static Ticker lastTicker;

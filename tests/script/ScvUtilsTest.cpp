@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <mono/metadata/mono-gc.h>
+
 #include "ScriptEnv.h"
 #include "script/ScvUtils.h"
 #include "support/LogCapture.h"
@@ -16,6 +18,10 @@ void PutInt(std::vector<uint8_t>& d, int32_t v) {
     uint8_t b[4];
     std::memcpy(b, &v, 4);
     d.insert(d.end(), b, b + 4);
+}
+size_t Len(const GcHandle& list) { return mono_array_length(reinterpret_cast<MonoArray*>(list.Target())); }
+MonoObject* At(const GcHandle& list, size_t i) {
+    return mono_array_get(reinterpret_cast<MonoArray*>(list.Target()), MonoObject*, i);
 }
 int32_t ValueOf(MonoObject* o) {
     int32_t v = 0;
@@ -67,10 +73,10 @@ TEST(DataUtilsExt, RecordReads) {
     PutInt(d, 1); PutInt(d, -5);
     int32_t pos = 0;
     auto list = DataUtilsExt::ReadILArray(rec, d, pos);
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(ValueOf(list[0]), 11);
-    EXPECT_EQ(list[1], nullptr);
-    EXPECT_EQ(list[2], nullptr);
+    ASSERT_EQ(Len(list), 3u);
+    EXPECT_EQ(ValueOf(At(list, 0)), 11);
+    EXPECT_EQ(At(list, 1), nullptr);
+    EXPECT_EQ(At(list, 2), nullptr);
     EXPECT_EQ(pos, -1);
     auto errors = log.Errors();
     ASSERT_EQ(errors.size(), 2u);
@@ -106,5 +112,55 @@ TEST(DataUtilsExt, RecordReads) {
     auto map = DataUtilsExt::ReadILMap(rec, m, pos);
     ASSERT_TRUE(map);
     ASSERT_EQ(map->size(), 1u);
-    EXPECT_EQ(ValueOf(map->at("k")), 2);
+    EXPECT_EQ(ValueOf(map->at("k").Target()), 2);
+
+    // A count far beyond the data allocates nothing of that size: one record, then the failure.
+    std::vector<uint8_t> big;
+    PutInt(big, 0x7fffffff);
+    PutInt(big, 1); PutInt(big, 5);
+    pos = 0;
+    auto few = DataUtilsExt::ReadILArray(rec, big, pos);
+    ASSERT_EQ(Len(few), 2u);
+    EXPECT_EQ(ValueOf(At(few, 0)), 5);
+    EXPECT_EQ(At(few, 1), nullptr);
+    EXPECT_EQ(pos, -1);
+}
+
+// Records stay valid while the collector runs during and after the read.
+TEST(DataUtilsExt, TenThousandRecordsSurviveCollections) {
+    Env();
+    constexpr int32_t kCount = 10000;
+    std::vector<uint8_t> d;
+    PutInt(d, kCount);
+    for (int32_t i = 0; i < kCount; ++i) {
+        PutInt(d, 1);
+        PutInt(d, i);
+    }
+    int32_t pos = 0;
+    auto list = DataUtilsExt::ReadILArray(T("Zelk.Tarvo.GcRec"), d, pos);
+    EXPECT_EQ(pos, static_cast<int32_t>(d.size()));
+    for (int g = 0; g < 3; ++g) mono_gc_collect(mono_gc_max_generation());
+    ASSERT_EQ(Len(list), static_cast<size_t>(kCount));
+    for (int32_t i = 0; i < kCount; ++i) {
+        MonoObject* o = At(list, static_cast<size_t>(i));
+        ASSERT_NE(o, nullptr) << i;
+        ASSERT_EQ(mono_object_get_class(o), T("Zelk.Tarvo.GcRec")) << i;
+        ASSERT_EQ(ValueOf(o), i) << i;
+    }
+
+    std::vector<uint8_t> m;
+    PutInt(m, 2000);
+    for (int32_t i = 0; i < 2000; ++i) {
+        std::string key = "k" + std::to_string(i);
+        PutInt(m, static_cast<int32_t>(key.size()));
+        m.insert(m.end(), key.begin(), key.end());
+        PutInt(m, 1);
+        PutInt(m, i);
+    }
+    pos = 0;
+    auto map = DataUtilsExt::ReadILMap(T("Zelk.Tarvo.GcRec"), m, pos);
+    for (int g = 0; g < 3; ++g) mono_gc_collect(mono_gc_max_generation());
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->size(), 2000u);
+    for (int32_t i = 0; i < 2000; ++i) ASSERT_EQ(ValueOf(map->at("k" + std::to_string(i)).Target()), i) << i;
 }
