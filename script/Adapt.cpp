@@ -45,7 +45,7 @@ MonoObject* ManagedDelegate::Invoke(void** args) const {
     MonoMethod* invoke = mono_get_delegate_invoke(mono_object_get_class(del));
     if (!invoke) throw Vantor::Sys::InvalidOperationException("Delegate without Invoke");
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_invoke(invoke, del, args, &exc);
+    MonoObject* r = Mono::RuntimeInvoke(invoke, del, args, &exc, "delegate call");
     Mono::ThrowIfError(exc);
     return r;
 }

@@ -149,6 +149,7 @@ ScriptValue FromManaged(MonoObject* obj) {
 }
 
 ScriptValue Invoke(const MethodInfo& m, MonoObject* self, std::span<const ScriptValue> args) {
+    Mono::RequireAttached("script method call");  // before any argument is made
     if (static_cast<int>(args.size()) != m.paramCount)
         throw ArgumentException(m.name + "() takes " + std::to_string(m.paramCount) + " arguments, not " +
                                 std::to_string(args.size()));
@@ -239,7 +240,7 @@ ScriptValue Invoke(const MethodInfo& m, MonoObject* self, std::span<const Script
         }
     }
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_invoke(m.method, self, argv, &exc);
+    MonoObject* r = Mono::RuntimeInvoke(m.method, self, argv, &exc, "script method call");
     Mono::ThrowIfError(exc);
     return FromManaged(r);
 }

@@ -78,6 +78,21 @@ private:
     MonoThread* attached_ = nullptr;
 };
 
+// Every entry into managed code states its thread: the calling thread must be known to
+// the runtime (the main thread, or one inside a ThreadScope). Otherwise the entry fails
+// with an InvalidOperationException naming it, before anything reaches the runtime.
+// One thread-local read: cheap enough for every build and every call.
+[[noreturn]] void NotAttached(const char* entry);
+inline void RequireAttached(const char* entry) {
+    if (!IsAttached()) [[unlikely]]
+        NotAttached(entry);
+}
+// mono_runtime_invoke behind that check.
+inline MonoObject* RuntimeInvoke(MonoMethod* m, void* self, void** args, MonoObject** exc, const char* entry) {
+    RequireAttached(entry);
+    return mono_runtime_invoke(m, self, args, exc);
+}
+
 std::string ToString(MonoString* s);
 std::optional<std::string> ToOptString(MonoString* s);
 MonoString* NewString(std::string_view s);

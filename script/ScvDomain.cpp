@@ -167,7 +167,7 @@ void ScvDomain::OutIntepreter(const void* i) {
 std::optional<std::string> ScvDomain::CurrentStackTrace() const {
     if (!CurrentILIntepreter()) return std::nullopt;
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_invoke(ScriptRuntime::Get().HelperStackText(), nullptr, nullptr, &exc);
+    MonoObject* r = Mono::RuntimeInvoke(ScriptRuntime::Get().HelperStackText(), nullptr, nullptr, &exc, "script stack trace");
     Mono::ThrowIfError(exc);
     return Mono::ToOptString(reinterpret_cast<MonoString*>(r));
 }

@@ -87,6 +87,7 @@ private:
 
 template <class R, class... A>
 R ScvDomain::InvokeCachedThunk(MonoObject* obj, std::string_view methodName, A... args) {
+    Mono::RequireAttached("cached thunk call");
     if (!obj) return R{};
     MonoClass* k = mono_object_get_class(obj);
     constexpr int n = static_cast<int>(sizeof...(A));

@@ -88,7 +88,7 @@ std::string ScvUtils::ToString(IL::ScvDomain& domain, MonoObject* obj) {
     }
     MonoMethod* ts = mono_class_get_method_from_name(mono_get_object_class(), "ToString", 0);
     MonoObject* exc = nullptr;
-    auto* s = reinterpret_cast<MonoString*>(mono_runtime_invoke(mono_object_get_virtual_method(obj, ts), obj, nullptr, &exc));
+    auto* s = reinterpret_cast<MonoString*>(IL::Mono::RuntimeInvoke(mono_object_get_virtual_method(obj, ts), obj, nullptr, &exc, "ToString"));
     IL::Mono::ThrowIfError(exc);
     return IL::Mono::ToString(s);
 }
@@ -167,7 +167,7 @@ public:
             int32_t at = pos;
             void* args[2] = {Bytes(), &at};
             MonoObject* exc = nullptr;
-            MonoObject* r = mono_runtime_invoke(read_, keep.Target(), args, &exc);
+            MonoObject* r = IL::Mono::RuntimeInvoke(read_, keep.Target(), args, &exc, "ReadFromBytes");
             IL::Mono::ThrowIfError(exc);
             n = r ? *static_cast<int32_t*>(mono_object_unbox(r)) : 0;
         } else {

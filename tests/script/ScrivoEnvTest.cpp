@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ScriptEnv.h"
 #include "core/ObjectBus.h"
 #include "script/MonoObjectRef.h"
@@ -158,4 +160,43 @@ TEST_F(ScrivoEnvTest, IntegerVectorsShareTheirLayout) {
     EXPECT_EQ((Vector2Int{3, 4}).magnitude(), 5.0f);
     EXPECT_EQ((Vector2Int{INT32_MAX, 0} + Vector2Int::one()).x, INT32_MIN);
     EXPECT_EQ((Vector2Int{INT32_MIN, 0} / -1).x, INT32_MIN);
+}
+
+// Every entry into managed code checks that its thread is known to the runtime: from a
+// thread that is not, it fails before reaching the runtime; attached, it runs.
+TEST_F(ScrivoEnvTest, EntriesFromAnUnattachedThreadFailLoudly) {
+    MonoClass* k = Env().Domain->FindType("Zelk.Tarvo.StaticCalls");
+    const MethodInfo& noArgs = InfoOf(mono_class_get_method_from_name(k, "NoArgs", 0));
+    MonoObject* calc = NewScript("Zelk.Tarvo.Calc");
+    GcHandle keep(calc, false);
+    ScvDomain& d = *Env().Domain;
+    d.InvokeCachedMethod(calc, "Add", std::nullopt, std::vector<ScriptValue>{int32_t(1), int32_t(2)});
+    d.InvokeCachedThunk<int32_t, int32_t, int32_t>(calc, "Add", 1, 2);
+
+    std::string direct, cached, thunk, guarded;
+    ScrivoEnv::Outcome outcome;
+    ScriptValue attached;
+    std::thread([&] {
+        auto what = [](auto&& call) {
+            try {
+                call();
+                return std::string("ran");
+            } catch (const Vantor::Sys::InvalidOperationException& e) {
+                return std::string(e.Message());
+            }
+        };
+        direct = what([&] { Invoke(noArgs, nullptr, {}); });
+        cached = what([&] {
+            d.InvokeCachedMethod(keep.Target(), "Add", std::nullopt, std::vector<ScriptValue>{int32_t(1), int32_t(2)});
+        });
+        thunk = what([&] { d.InvokeCachedThunk<int32_t, int32_t, int32_t>(keep.Target(), "Add", 1, 2); });
+        Env().ExecuteStaticMethod("Zelk.Tarvo.StaticCalls", "NoArgs", nullptr, &outcome);
+        Mono::ThreadScope scope;
+        attached = Invoke(noArgs, nullptr, {});
+    }).join();
+    for (const std::string* m : {&direct, &cached, &thunk})
+        EXPECT_NE(m->find("thread the script runtime does not know"), std::string::npos) << *m;
+    EXPECT_EQ(outcome.status, StaticCall::Failed);
+    EXPECT_NE(outcome.cause.find("thread the script runtime does not know"), std::string::npos) << outcome.cause;
+    EXPECT_EQ(attached, ScriptValue(int32_t(7)));
 }
