@@ -77,46 +77,37 @@ const MethodInfo& InfoOf(MonoMethod* m) {
 
 MonoObject* ToManaged(const ScriptValue& v, MonoClass* want) {
     MonoDomain* d = ScriptRuntime::Get().Domain();
-    switch (v.index()) {
-        case 0: return nullptr;
-        case 1: {
-            MonoBoolean b = std::get<bool>(v) ? 1 : 0;
-            return mono_value_box(d, mono_get_boolean_class(), &b);
-        }
-        case 2: {
-            int32_t i = std::get<int32_t>(v);
-            MonoClass* k = (want && mono_class_is_enum(want)) ? want : mono_get_int32_class();
-            return mono_value_box(d, k, &i);
-        }
-        case 3: { int64_t l = std::get<int64_t>(v); return mono_value_box(d, mono_get_int64_class(), &l); }
-        case 4: { float f = std::get<float>(v); return mono_value_box(d, mono_get_single_class(), &f); }
-        case 5: { double x = std::get<double>(v); return mono_value_box(d, mono_get_double_class(), &x); }
-        case 6: { uint8_t b = std::get<uint8_t>(v); return mono_value_box(d, mono_get_byte_class(), &b); }
-        case 7: return reinterpret_cast<MonoObject*>(Mono::NewString(std::get<std::string>(v)));
-        case 8: {
-            const Bytes& b = std::get<Bytes>(v);
-            if (!b) return nullptr;
-            MonoArray* arr = mono_array_new(d, mono_get_byte_class(), b->size());
-            if (!b->empty()) std::memcpy(mono_array_addr_with_size(arr, 1, 0), b->data(), b->size());
-            return reinterpret_cast<MonoObject*>(arr);
-        }
-        case 9: {
-            const EnumValue& e = std::get<EnumValue>(v);
-            MonoClass* k = FindEnumClass(e.typeName);
-            if (!k) k = (want && mono_class_is_enum(want)) ? want : mono_get_int32_class();
-            int32_t value = e.value;
-            return mono_value_box(d, k, &value);
-        }
-        case 10: {
-            const HostValue& h = std::get<HostValue>(v);
-            return HostObjects::WrapRaw(h.ptr, h.type ? *h.type : typeid(void), h.typeName);
-        }
-        case 11: {
-            const ErrorValue& e = std::get<ErrorValue>(v);
-            return e.error ? Mono::ToManagedException(*e.error) : nullptr;
-        }
-        default: return TargetOf(std::get<std::shared_ptr<Core::IScriptObject>>(v));
-    }
+    auto box = [d](MonoClass* k, auto value) { return mono_value_box(d, k, &value); };
+    return std::visit(
+        Overloaded{
+            [](std::monostate) -> MonoObject* { return nullptr; },
+            [&](bool b) -> MonoObject* { return box(mono_get_boolean_class(), MonoBoolean(b ? 1 : 0)); },
+            [&](int32_t i) -> MonoObject* {
+                return box((want && mono_class_is_enum(want)) ? want : mono_get_int32_class(), i);
+            },
+            [&](int64_t l) -> MonoObject* { return box(mono_get_int64_class(), l); },
+            [&](float f) -> MonoObject* { return box(mono_get_single_class(), f); },
+            [&](double x) -> MonoObject* { return box(mono_get_double_class(), x); },
+            [&](uint8_t b) -> MonoObject* { return box(mono_get_byte_class(), b); },
+            [](const std::string& s) -> MonoObject* { return reinterpret_cast<MonoObject*>(Mono::NewString(s)); },
+            [d](const Bytes& b) -> MonoObject* {
+                if (!b) return nullptr;
+                MonoArray* arr = mono_array_new(d, mono_get_byte_class(), b->size());
+                if (!b->empty()) std::memcpy(mono_array_addr_with_size(arr, 1, 0), b->data(), b->size());
+                return reinterpret_cast<MonoObject*>(arr);
+            },
+            [&](const EnumValue& e) -> MonoObject* {
+                MonoClass* k = FindEnumClass(e.typeName);
+                if (!k) k = (want && mono_class_is_enum(want)) ? want : mono_get_int32_class();
+                return box(k, e.value);
+            },
+            [](const HostValue& h) -> MonoObject* {
+                return HostObjects::WrapRaw(h.ptr, h.type ? *h.type : typeid(void), h.typeName);
+            },
+            [](const ErrorValue& e) -> MonoObject* { return e.error ? Mono::ToManagedException(*e.error) : nullptr; },
+            [](const std::shared_ptr<Core::IScriptObject>& o) -> MonoObject* { return TargetOf(o); },
+        },
+        v);
 }
 
 ScriptValue FromManaged(MonoObject* obj) {

@@ -200,3 +200,42 @@ TEST_F(ScrivoEnvTest, EntriesFromAnUnattachedThreadFailLoudly) {
     EXPECT_NE(outcome.cause.find("thread the script runtime does not know"), std::string::npos) << outcome.cause;
     EXPECT_EQ(attached, ScriptValue(int32_t(7)));
 }
+
+// Each kind of value crosses to the runtime and back as itself, and names itself; the
+// conversions follow its type, whatever the order of the alternatives.
+TEST_F(ScrivoEnvTest, EveryValueKindCrossesByItsType) {
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2});
+    struct Row {
+        ScriptValue v;
+        const char* kind;
+        bool same;  // comes back equal
+    };
+    const Row rows[] = {
+        {ScriptValue(), "none", true},
+        {true, "Boolean", true},
+        {int32_t(-3), "Int32", true},
+        {int64_t(1) << 40, "Int64", true},
+        {1.5f, "Single", true},
+        {2.25, "Double", true},
+        {uint8_t(200), "Byte", true},
+        {std::string("x"), "String", true},
+        {Bytes(bytes), "Byte[]", false},
+        {EnumValue{"Vantor.Sys.LogType", 1}, "Vantor.Sys.LogType", true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(KindName(r.v), r.kind);
+        ScriptValue back = FromManaged(ToManaged(r.v));
+        if (r.same) {
+            EXPECT_EQ(back, r.v) << r.kind;
+        }
+        EXPECT_EQ(KindName(back), r.kind);
+    }
+    EXPECT_EQ(*std::get<Bytes>(FromManaged(ToManaged(Bytes(bytes)))), *bytes);
+    EXPECT_EQ(ToInt32(EnumValue{"Vantor.Sys.LogType", 2}), 2);
+    EXPECT_EQ(ToInt32(int64_t(7)), 7);
+    EXPECT_EQ(ToInt32(2.5), 2);
+    EXPECT_TRUE(ToBoolean(uint8_t(1)));
+    EXPECT_TRUE(ToBoolean(std::string(" TRUE ")));
+    EXPECT_THROW(ToBoolean(Bytes(bytes)), InvalidCastException);
+    EXPECT_THROW(ToInt32(ErrorValue{}), InvalidCastException);
+}
