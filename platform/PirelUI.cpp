@@ -1,6 +1,7 @@
 #include "platform/PirelUI.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -180,6 +181,24 @@ void UIComponent::SetChildIndex(const std::shared_ptr<UIObject>& child, int inde
     children_.erase(children_.begin() + cur);
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
+}
+
+void UIComponent::SetChildrenOrder(const std::vector<std::shared_ptr<UIObject>>& order) {
+    std::vector<std::shared_ptr<UIObject>> out;
+    out.reserve(children_.size());
+    std::vector<char> placed(children_.size(), 0);
+    std::unordered_map<const UIObject*, size_t> at;
+    at.reserve(children_.size());
+    for (size_t i = 0; i < children_.size(); ++i) at.emplace(children_[i].get(), i);
+    for (auto& c : order) {
+        auto it = c ? at.find(c.get()) : at.end();
+        if (it == at.end() || placed[it->second]) continue;
+        placed[it->second] = 1;
+        out.push_back(children_[it->second]);
+    }
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (!placed[i]) out.push_back(std::move(children_[i]));
+    children_ = std::move(out);
 }
 
 bool UIComponent::IsAncestorOf(const UIObject* obj) const noexcept {

@@ -101,6 +101,9 @@ public:
     int GetChildIndex(const std::shared_ptr<UIObject>& child) const;
     // Moves the child to `index` (clamped), keeping the others in order.
     void SetChildIndex(const std::shared_ptr<UIObject>& child, int index);
+    // As SetChildIndex(order[i], i) for each i in turn, in one pass: the listed children
+    // come first in that order, the others follow in theirs. Unknown entries are skipped.
+    void SetChildrenOrder(const std::vector<std::shared_ptr<UIObject>>& order);
     int numChildren() const noexcept { return static_cast<int>(children_.size()); }
     // Whether `obj` is this component or lies inside it.
     bool IsAncestorOf(const UIObject* obj) const noexcept;

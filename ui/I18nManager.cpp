@@ -35,15 +35,14 @@ void I18nManager::AddTable(const Data::CSVData& csv, bool first) {
     const int32_t column = csv.ColumnNo(lang_);  // logs a missing column itself
     const size_t start = csv.StartLine < 0 ? 0 : static_cast<size_t>(csv.StartLine);
     if (column >= 0) {
-        table_.reserve(table_.size() + (rows.size() > start ? rows.size() - start : 0));
+        Grow(count_ + (rows.size() > start ? rows.size() - start : 0));
         for (size_t i = start; i < rows.size(); ++i) {
             const auto& row = rows[i];
             if (row.empty() || static_cast<size_t>(column) >= row.size()) {
                 Log::Error("I18n row " + std::to_string(i) + " has no text for " + lang_);
                 continue;
             }
-            auto [it, added] = table_.try_emplace(row[0], row[column]);
-            if (!added) Log::Error("Duplicate i18n data \xEF\xBC\x9A" + row[0]);
+            if (!Insert(row[0], row[column])) Log::Error("Duplicate i18n data \xEF\xBC\x9A" + row[0]);
         }
     }
     if (!first) return;
@@ -67,17 +66,63 @@ void I18nManager::AddTable(const Data::CSVData& csv, bool first) {
     }
 }
 
-const std::string* I18nManager::Find(std::optional<std::string_view> key) const {
+namespace {
+uint64_t Hash(std::string_view s) noexcept { return std::hash<std::string_view>{}(s) | 1; }
+}  // namespace
+
+void I18nManager::Grow(size_t atLeast) {
+    size_t want = 16;
+    while (want < atLeast * 2) want <<= 1;
+    if (want <= slots_.size()) return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(want, Slot{});
+    const size_t mask = want - 1;
+    for (const Slot& s : old) {
+        if (!s.used) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].used) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+bool I18nManager::Insert(std::string_view key, std::string_view text) {
+    if (chars_.size() + key.size() + text.size() > UINT32_MAX) {
+        Log::Error("I18n tables are too large");
+        return true;
+    }
+    Grow(count_ + 1);
+    const uint64_t h = Hash(key);
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    for (; slots_[i].used; i = (i + 1) & mask)
+        if (slots_[i].hash == h && At(slots_[i].key, slots_[i].keyLen) == key) return false;
+    Slot& s = slots_[i];
+    s.used = true;
+    s.hash = h;
+    s.key = static_cast<uint32_t>(chars_.size());
+    s.keyLen = static_cast<uint32_t>(key.size());
+    chars_.append(key);
+    s.text = static_cast<uint32_t>(chars_.size());
+    s.textLen = static_cast<uint32_t>(text.size());
+    chars_.append(text);
+    ++count_;
+    return true;
+}
+
+std::optional<std::string_view> I18nManager::Find(std::optional<std::string_view> key) const {
     if (!key || key->empty()) {
         Log::Error("I18n key is null");
-        return nullptr;
+        return std::nullopt;
     }
-    auto it = table_.find(*key);
-    if (it == table_.end()) {
-        Log::Error("I18n data don't hava the key\xEF\xBC\x81\xEF\xBC\x81\xEF\xBC\x81 Key is " + std::string(*key));
-        return nullptr;
+    if (!slots_.empty()) {
+        const uint64_t h = Hash(*key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask; slots_[i].used; i = (i + 1) & mask)
+            if (slots_[i].hash == h && At(slots_[i].key, slots_[i].keyLen) == *key)
+                return At(slots_[i].text, slots_[i].textLen);
     }
-    return &it->second;
+    Log::Error("I18n data don't hava the key\xEF\xBC\x81\xEF\xBC\x81\xEF\xBC\x81 Key is " + std::string(*key));
+    return std::nullopt;
 }
 
 std::string I18nManager::FormatNumbered(std::string_view text, std::span<const std::string> values) {
@@ -106,12 +151,12 @@ std::string I18nManager::FormatNumbered(std::string_view text, std::span<const s
 }
 
 std::string I18nManager::GetString(std::optional<std::string_view> key) const {
-    const std::string* text = Find(key);
-    return text ? *text : std::string();
+    auto text = Find(key);
+    return text ? std::string(*text) : std::string();
 }
 
 std::string I18nManager::GetString(std::optional<std::string_view> key, std::span<const std::string> values) const {
-    const std::string* text = Find(key);
+    auto text = Find(key);
     return text ? FormatNumbered(*text, values) : std::string();
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -49,22 +49,31 @@ public:
     // wrapped for the UI toolkit; null when there is none.
     std::shared_ptr<Pirel::UITexture> GetImage(std::optional<std::string_view> key) const;
 
-    size_t Count() const noexcept { return table_.size(); }
+    size_t Count() const noexcept { return count_; }
 
     // Replaces "{n}" (n < values.size()) by values[n]; anything else is copied.
     static std::string FormatNumbered(std::string_view text, std::span<const std::string> values);
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    // Keys and texts live in one block of characters; an open-addressing table of slots
+    // points into it, so a lookup touches the slot and the key it compares.
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t key = 0, keyLen = 0, text = 0, textLen = 0;
+        bool used = false;
     };
-    const std::string* Find(std::optional<std::string_view> key) const;
+    std::optional<std::string_view> Find(std::optional<std::string_view> key) const;
     void AddTable(const Data::CSVData& csv, bool first);
+    // False when the key is already there.
+    bool Insert(std::string_view key, std::string_view text);
+    void Grow(size_t atLeast);
+    std::string_view At(uint32_t off, uint32_t len) const noexcept { return std::string_view(chars_).substr(off, len); }
 
     std::string lang_;
     LangList allLangs_;
-    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> table_;
+    std::string chars_;
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
     std::shared_ptr<Res::ResManager> res_;
 };
 

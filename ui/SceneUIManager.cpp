@@ -200,8 +200,10 @@ float SceneUIManager::OnFrame() {
     if (!needSort_) return 0;
     needSort_ = false;
     std::stable_sort(dialogs_.begin(), dialogs_.end(), Before);
-    auto& c = panel_->container();
-    for (size_t i = 0; i < dialogs_.size(); ++i) c->SetChildIndex(dialogs_[i]->View, static_cast<int>(i));
+    std::vector<std::shared_ptr<Pirel::UIObject>> order;
+    order.reserve(dialogs_.size());
+    for (auto& d : dialogs_) order.push_back(d->View);
+    panel_->container()->SetChildrenOrder(order);
     return 0;
 }
 
