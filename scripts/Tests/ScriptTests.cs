@@ -208,6 +208,13 @@ public static class HostUse {
     }
 }
 
+// A native crash under a managed frame (the host side aborts).
+public static class Crash {
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void Now();
+    public static void Run() { Now(); }
+}
+
 public static class Vectors {
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void HostScale(ref Vector3Int v, int k);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "ScriptEnv.h"
@@ -238,4 +242,29 @@ TEST_F(ScrivoEnvTest, EveryValueKindCrossesByItsType) {
     EXPECT_TRUE(ToBoolean(std::string(" TRUE ")));
     EXPECT_THROW(ToBoolean(Bytes(bytes)), InvalidCastException);
     EXPECT_THROW(ToInt32(ErrorValue{}), InvalidCastException);
+}
+
+// A native crash under a managed frame: the runtime's crash report goes to the console
+// log (the standard output), and no crash file lands in the working folder.
+TEST(ScriptRuntimeCrashTest, ACrashWritesNoFileIntoTheWorkingFolder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The crashing child runs this test afresh: it finds the folder by its parent's id.
+    auto folderOf = [](pid_t pid) {
+        return std::filesystem::temp_directory_path() / ("vantor_crash_" + std::to_string(pid));
+    };
+    const std::filesystem::path dir = folderOf(::getpid());
+    std::filesystem::create_directories(dir);
+    EXPECT_DEATH(
+        {
+            Env();
+            ::dup2(2, 1);  // the death test reads the error output
+            if (::chdir(folderOf(::getppid()).c_str()) != 0) std::abort();
+            ScriptRuntime::AddInternalCall("Zelk.Tarvo.Crash::Now", reinterpret_cast<const void*>(&std::abort));
+            Env().ExecuteStaticMethod("Zelk.Tarvo.Crash", "Run", nullptr);
+        },
+        "Native Crash Reporting(.|\n)*Managed Stacktrace(.|\n)*Zelk.Tarvo.Crash:Run");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(left.empty()) << left.size() << " files, the first " << left.front();
 }
