@@ -10,7 +10,7 @@ using Vantor::Kandu::Net::Settings;
 std::string GameConst::ServerKey() { return Settings::Current()->ServerKey; }
 std::vector<uint8_t> GameConst::SysDataKey() { return Settings::Current()->SysDataKey; }
 std::vector<std::vector<uint8_t>> GameConst::Keys() { return Settings::Current()->Keys; }
-std::string GameConst::UIPackageName() { return "Game"; }
+std::string GameConst::UIPackageName() { return Settings::Current()->UIPackageName; }
 
 void GameConst::ResetForTests() {
     Ver.reset();

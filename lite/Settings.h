@@ -10,7 +10,8 @@
 //     "ServerKey": "32 ASCII letters and digits",
 //     "Keys": ["128 hex digits", ... 32 of them],
 //     "SysDataKey": "128 hex digits",
-//     "TimeScale": 1.0
+//     "TimeScale": 1.0,
+//     "UIPackageName": "Game"
 //   }
 //
 // Secrets are never logged: errors name the file and the field, never a value.
@@ -37,6 +38,9 @@ struct Settings {
     // Multiplies the web layer's waits (2,000 ms between attempts, 30,000 ms stall);
     // tests set it well below 1. Must be above 0.
     double TimeScale = 1.0;
+    // Name of the game's main UI package, which the scripts read and open after
+    // start-up; each build of the game names its own.
+    std::string UIPackageName = "Game";
 
     // The development values.
     static Settings Defaults();

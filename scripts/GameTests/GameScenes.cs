@@ -39,7 +39,7 @@ public static class BoundCalls {
         Log.Info("script loaded " + data.Name + " level " + GameScene.Data.GetInt("level"));
     }
     public static void Registry() {
-        Log.Info("script registry " + (GameConst.UCID ?? "<null>") + " " + GameConst.Runs + " " + (GameConst.Res == null ? "no-res" : "res"));
+        Log.Info("script registry " + (GameConst.UCID ?? "<null>") + " " + GameConst.Runs + " " + (GameConst.Res == null ? "no-res" : "res") + " ui " + GameConst.UIPackageName);
     }
     public static void Table() {
         CSVData t = new CSVData("id,name\nx,y\ns,s\n1,apple\n2,pear\n", 3, 0);

@@ -10,6 +10,7 @@
 #include "game/GameScene.h"
 #include "game/GameScriptEnv.h"
 #include "game/GameUtils.h"
+#include "lite/Settings.h"
 #include "server/ReferenceServer.h"
 #include "support/ScriptAssembly.h"
 #include "support/WebFixture.h"
@@ -114,6 +115,10 @@ TEST_F(GameScenesTest, ScriptsReachTheBoundHostMembers) {
     GameConst::Script = Scripts();
     GameConst::UCID = std::string("0123456789abcdef0123456789abcdef");
     GameConst::Runs = 4;
+    const auto before = *Vantor::Kandu::Net::Settings::Current();
+    auto settings = before;
+    settings.UIPackageName = "Winter";  // the build's setting, not a constant
+    Vantor::Kandu::Net::Settings::SetCurrent(settings);
     Scripts()->ExecuteStaticMethod("Zelk.Tarvo.BoundCalls", "LoadMap");
     Scripts()->ExecuteStaticMethod("Zelk.Tarvo.BoundCalls", "Registry");
     Scripts()->ExecuteStaticMethod("Zelk.Tarvo.BoundCalls", "Table");
@@ -122,7 +127,8 @@ TEST_F(GameScenesTest, ScriptsReachTheBoundHostMembers) {
     auto infos = Infos();
     auto has = [&](const std::string& s) { return std::find(infos.begin(), infos.end(), s) != infos.end(); };
     EXPECT_TRUE(has("script loaded Load:MapScene level 3"));
-    EXPECT_TRUE(has("script registry 0123456789abcdef0123456789abcdef 4 no-res"));
+    Vantor::Kandu::Net::Settings::SetCurrent(before);
+    EXPECT_TRUE(has("script registry 0123456789abcdef0123456789abcdef 4 no-res ui Winter"));
     EXPECT_TRUE(has("script table 2 pear 1"));
     EXPECT_TRUE(has("script OnSceneChanged A B"));
     EXPECT_TRUE(has("script OnInitGame"));
