@@ -1,9 +1,15 @@
 #include "script/ScvUtils.h"
 
+#include <mono/metadata/reflection.h>
+
 #include <algorithm>
 #include <cstring>
+#include <typeindex>
 
+#include "core/IGameCom.h"
+#include "engine/Object.h"
 #include "lite/Log.h"
+#include "script/HostObjects.h"
 #include "script/Marshal.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScvDomain.h"
@@ -48,8 +54,34 @@ MonoObject* ScvUtils::CreateScvObject(MonoClass* type) {
     return o;
 }
 
+namespace {
+bool IsScript(MonoClass* k) { return k && IL::ScriptRuntime::Get().IsScriptClass(k); }
+// The class an object stands for: the named one for a reflection type.
+MonoClass* TypeOf(MonoObject* obj) {
+    if (MonoClass* r = ScvUtils::ReflectedClass(obj)) return r;
+    return mono_object_get_class(obj);
+}
+std::string TextOf(MonoObject* obj) {
+    MonoMethod* ts = mono_class_get_method_from_name(mono_get_object_class(), "ToString", 0);
+    MonoObject* exc = nullptr;
+    auto* s = reinterpret_cast<MonoString*>(
+        IL::Mono::RuntimeInvoke(mono_object_get_virtual_method(obj, ts), obj, nullptr, &exc, "ToString"));
+    IL::Mono::ThrowIfError(exc);
+    return IL::Mono::ToString(s);
+}
+}  // namespace
+
+MonoClass* ScvUtils::ReflectedClass(MonoObject* obj) {
+    if (!obj) return nullptr;
+    static MonoClass* typeClass = mono_class_from_name(mono_get_corlib(), "System", "Type");
+    if (!mono_object_isinst(obj, typeClass)) return nullptr;
+    MonoType* t = mono_reflection_type_get_type(reinterpret_cast<MonoReflectionType*>(obj));
+    return t ? mono_class_from_mono_type(t) : nullptr;
+}
+
 bool ScvUtils::HasInterface(MonoClass* type, MonoClass* target) {
     if (!type || !target) return false;
+    if (!IsScript(type)) return type == target || mono_class_is_assignable_from(target, type);
     for (MonoClass* c = type; c; c = mono_class_get_parent(c)) {
         void* iter = nullptr;
         while (MonoClass* i = mono_class_get_interfaces(c, &iter))
@@ -59,7 +91,7 @@ bool ScvUtils::HasInterface(MonoClass* type, MonoClass* target) {
 }
 
 bool ScvUtils::HasInterface(MonoObject* obj, MonoClass* target) {
-    return obj && HasInterface(mono_object_get_class(obj), target);
+    return obj && HasInterface(TypeOf(obj), target);
 }
 
 ScriptValue ScvUtils::ExecuteMethod(IL::ScvDomain& domain, MonoObject* obj, const std::string& methodName,
@@ -70,30 +102,77 @@ ScriptValue ScvUtils::ExecuteMethod(IL::ScvDomain& domain, MonoObject* obj, cons
 
 std::optional<std::string> ScvUtils::GetTypeName(MonoObject* obj) {
     if (!obj) return std::nullopt;
-    return std::string(mono_class_get_name(mono_object_get_class(obj)));
+    return std::string(mono_class_get_name(TypeOf(obj)));
 }
 
 std::optional<std::string> ScvUtils::GetTypeFullName(MonoObject* obj) {
     if (!obj) return std::nullopt;
-    return IL::Mono::ClassFullName(mono_object_get_class(obj));
+    return IL::Mono::ClassFullName(TypeOf(obj));
 }
 
 std::string ScvUtils::ToString(IL::ScvDomain& domain, MonoObject* obj) {
     if (!obj) return "<null>";
+    if (MonoClass* r = ReflectedClass(obj); IsScript(r)) return "Type(" + IL::Mono::ClassFullName(r) + ")";
     MonoClass* k = mono_object_get_class(obj);
-    if (IL::ScriptRuntime::Get().IsScriptClass(k)) {
+    if (IsScript(k)) {
         ScriptValue r = ExecuteMethod(domain, obj, "ToString", {});
         if (auto* s = std::get_if<std::string>(&r)) return *s;
         return IL::Mono::ClassFullName(k) + "@" + std::to_string(mono_object_hash(obj));
     }
-    MonoMethod* ts = mono_class_get_method_from_name(mono_get_object_class(), "ToString", 0);
-    MonoObject* exc = nullptr;
-    auto* s = reinterpret_cast<MonoString*>(IL::Mono::RuntimeInvoke(mono_object_get_virtual_method(obj, ts), obj, nullptr, &exc, "ToString"));
-    IL::Mono::ThrowIfError(exc);
-    return IL::Mono::ToString(s);
+    return TextOf(obj);
 }
 
 std::map<std::string, std::vector<std::string>> ComUtils::idsCache;
+
+namespace {
+// Declared host component types by C++ type (types may be declared during static
+// initialisation, so the table is made on first use).
+std::map<std::type_index, std::vector<std::string>>& HostTypes() {
+    static std::map<std::type_index, std::vector<std::string>> m;
+    return m;
+}
+}  // namespace
+
+void ComUtils::AddHostType(const std::type_info& cpp, std::vector<std::string> ids) {
+    if (!ids.empty()) HostTypes()[std::type_index(cpp)] = std::move(ids);
+}
+
+const std::vector<std::string>* ComUtils::GetComIds(const Entity::IGameCom& com) {
+    auto& types = HostTypes();
+    auto it = types.find(std::type_index(typeid(com)));
+    if (it == types.end()) it = types.emplace(std::type_index(typeid(com)), std::vector<std::string>{Engine::TypeName(typeid(com))}).first;
+    return &it->second;
+}
+
+const std::vector<std::string>* ComUtils::GetComIdsForObject(MonoObject* obj) {
+    if (!obj || ScvUtils::ReflectedClass(obj)) return nullptr;
+    MonoClass* k = mono_object_get_class(obj);
+    if (IsScript(k)) return GetComIds(k);
+    static MonoClass* gameCom = IL::ScriptRuntime::Get().BindingClass("Vantor.Kandu.Entity", "IGameCom");
+    if (IL::HostObjects::IsProxy(obj) && gameCom && mono_class_is_assignable_from(gameCom, k)) return GetComIds(k);
+    return nullptr;
+}
+
+const std::vector<std::string>* ComUtils::GetComIdsForType(MonoObject* obj) {
+    MonoClass* k = ScvUtils::ReflectedClass(obj);
+    return k ? GetComIds(k) : nullptr;
+}
+
+std::optional<std::string> ComUtils::GetTypeName(MonoObject* obj) { return ScvUtils::GetTypeFullName(obj); }
+
+std::optional<std::string> ComUtils::ToString(MonoObject* obj) {
+    if (!obj) return std::nullopt;
+    MonoClass* k = mono_object_get_class(obj);
+    if (!IsScript(k)) return TextOf(obj);
+    MonoMethod* m = nullptr;
+    for (MonoClass* c = k; c && IsScript(c) && !m; c = mono_class_get_parent(c))
+        m = mono_class_get_method_from_name(c, "ToString", 0);
+    if (!m) return std::nullopt;
+    IL::ScriptValue r = IL::Invoke(IL::InfoOf(m), obj, {});
+    if (std::holds_alternative<std::monostate>(r)) return std::nullopt;
+    if (auto* s = std::get_if<std::string>(&r)) return *s;
+    return std::nullopt;
+}
 
 const std::vector<std::string>* ComUtils::GetComIds(MonoClass* type) {
     if (!type) return nullptr;

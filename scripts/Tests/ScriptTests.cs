@@ -122,6 +122,13 @@ public class Text {
     public override string ToString() { return "text!"; }
 }
 
+public class NullText {
+    public override string ToString() { return null; }
+}
+
+public class DerivedText : Text {
+}
+
 // A record of the binary encoding: version 1, then one int; a negative body fails.
 public class Rec {
     public int value;

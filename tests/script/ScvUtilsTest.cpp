@@ -5,6 +5,8 @@
 #include <mono/metadata/mono-gc.h>
 
 #include "ScriptEnv.h"
+#include "lite/MsgData.h"
+#include "script/HostObjects.h"
 #include "script/ScvUtils.h"
 #include "support/LogCapture.h"
 
@@ -59,6 +61,69 @@ TEST(ScvUtils, FieldsInterfacesNamesAndIds) {
     EXPECT_EQ(noText.rfind("Zelk.Tarvo.Fields@", 0), 0u);
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"Cannto find ToString() in Zelk.Tarvo.Fields"});
     EXPECT_EQ(ScvUtils::ToString(*Env().Domain, nullptr), "<null>");
+}
+
+// A reflection type answers for the type it names, a host proxy for its host type, and
+// ComUtils follows the same rules with full names and its own text form.
+TEST(ScvUtils, ReflectionTypesAndHostObjects) {
+    Env();
+    VantorTest::LogCapture log;
+    MonoDomain* d = ScriptRuntime::Get().Domain();
+    auto typeObject = [&](MonoClass* k) { return reinterpret_cast<MonoObject*>(mono_type_get_object(d, mono_class_get_type(k))); };
+    MonoClass* onFrame = ScriptRuntime::Get().BindingClass("Vantor.Kandu.Core", "IOnFrame");
+    MonoClass* hostBase = ScriptRuntime::Get().BindingClass("Vantor.Kandu.IL", "HostObject");
+    MonoClass* gameCom = ScriptRuntime::Get().BindingClass("Vantor.Kandu.Entity", "IGameCom");
+    MonoClass* entityCom = ScriptRuntime::Get().BindingClass("Vantor.Kandu.Entity.Com", "AEntityCom");
+
+    GcHandle ticker(typeObject(T("Zelk.Tarvo.ChildTicker")), false);
+    GcHandle thing(typeObject(T("Zelk.Tarvo.MyThing")), false);
+    GcHandle hostType(typeObject(entityCom), false);
+    GcHandle msg(HostObjects::Wrap(std::make_shared<Vantor::Msg::MsgData>("Hit@Test")), false);
+    GcHandle text(ScvUtils::CreateScvObject(T("Zelk.Tarvo.Text")), false);
+    GcHandle derived(ScvUtils::CreateScvObject(T("Zelk.Tarvo.DerivedText")), false);
+    GcHandle nullText(ScvUtils::CreateScvObject(T("Zelk.Tarvo.NullText")), false);
+    GcHandle fields(ScvUtils::CreateScvObject(T("Zelk.Tarvo.Fields")), false);
+    GcHandle thingObj(ScvUtils::CreateScvObject(T("Zelk.Tarvo.MyThing")), false);
+
+    EXPECT_EQ(ScvUtils::GetTypeName(ticker.Target()), std::optional<std::string>("ChildTicker"));
+    EXPECT_EQ(ScvUtils::GetTypeFullName(ticker.Target()), std::optional<std::string>("Zelk.Tarvo.ChildTicker"));
+    EXPECT_EQ(ScvUtils::GetTypeName(hostType.Target()), std::optional<std::string>("AEntityCom"));
+    EXPECT_EQ(ScvUtils::GetTypeName(msg.Target()), std::optional<std::string>("MsgData"));
+    EXPECT_EQ(ScvUtils::GetTypeFullName(msg.Target()), std::optional<std::string>("Vantor.Msg.MsgData"));
+    EXPECT_EQ(ScvUtils::ToString(*Env().Domain, ticker.Target()), "Type(Zelk.Tarvo.ChildTicker)");
+    EXPECT_EQ(ScvUtils::ToString(*Env().Domain, hostType.Target()), "Vantor.Kandu.Entity.Com.AEntityCom");
+
+    // Script types: only the declared interfaces count; host types: any base or interface.
+    EXPECT_TRUE(ScvUtils::HasInterface(ticker.Target(), onFrame));
+    EXPECT_FALSE(ScvUtils::HasInterface(ticker.Target(), hostBase));
+    EXPECT_TRUE(ScvUtils::HasInterface(msg.Target(), hostBase));
+    EXPECT_TRUE(ScvUtils::HasInterface(msg.Target(), mono_object_get_class(msg.Target())));
+    EXPECT_FALSE(ScvUtils::HasInterface(msg.Target(), onFrame));
+    EXPECT_TRUE(ScvUtils::HasInterface(entityCom, gameCom));
+    EXPECT_TRUE(ScvUtils::HasInterface(thing.Target(), gameCom));  // declared by the host base
+    EXPECT_FALSE(ScvUtils::HasInterface(static_cast<MonoObject*>(nullptr), gameCom));
+
+    const std::vector<std::string> thingIds{"Zelk.Tarvo.MyThing", "Zelk.Tarvo.BaseCom", "Vantor.Kandu.Entity.Com.AEntityCom"};
+    ASSERT_NE(ComUtils::GetComIdsForType(thing.Target()), nullptr);
+    EXPECT_EQ(*ComUtils::GetComIdsForType(thing.Target()), thingIds);
+    EXPECT_EQ(*ComUtils::GetComIdsForObject(thingObj.Target()), thingIds);
+    EXPECT_EQ(*ComUtils::GetComIdsForType(hostType.Target()), std::vector<std::string>{"Vantor.Kandu.Entity.Com.AEntityCom"});
+    EXPECT_EQ(ComUtils::GetComIdsForType(thingObj.Target()), nullptr);  // an object is no type
+    EXPECT_EQ(ComUtils::GetComIdsForObject(thing.Target()), nullptr);   // a type is no component
+    EXPECT_EQ(ComUtils::GetComIdsForObject(msg.Target()), nullptr);     // a host object that is no component
+    EXPECT_EQ(ComUtils::GetComIdsForObject(nullptr), nullptr);
+
+    EXPECT_EQ(ComUtils::GetTypeName(thing.Target()), std::optional<std::string>("Zelk.Tarvo.MyThing"));
+    EXPECT_EQ(ComUtils::GetTypeName(fields.Target()), std::optional<std::string>("Zelk.Tarvo.Fields"));
+    EXPECT_EQ(ComUtils::GetTypeName(msg.Target()), std::optional<std::string>("Vantor.Msg.MsgData"));
+    EXPECT_EQ(ComUtils::GetTypeName(nullptr), std::nullopt);
+    EXPECT_EQ(ComUtils::ToString(text.Target()), std::optional<std::string>("text!"));
+    EXPECT_EQ(ComUtils::ToString(derived.Target()), std::optional<std::string>("text!"));  // found on a script base
+    EXPECT_EQ(ComUtils::ToString(nullText.Target()), std::nullopt);
+    EXPECT_EQ(ComUtils::ToString(fields.Target()), std::nullopt);  // none of its own: no text, no message
+    EXPECT_EQ(ComUtils::ToString(hostType.Target()), std::optional<std::string>("Vantor.Kandu.Entity.Com.AEntityCom"));
+    EXPECT_EQ(ComUtils::ToString(nullptr), std::nullopt);
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
 }
 
 TEST(DataUtilsExt, RecordReads) {
