@@ -87,6 +87,14 @@ inline void RequireAttached(const char* entry) {
     if (!IsAttached()) [[unlikely]]
         NotAttached(entry);
 }
+// The value inside a boxed value, and the identity of an object's class, read from the
+// object header that the runtime's public headers lay out (the API functions for both
+// make a thread-state transition each, which dominates a short call).
+template <class T>
+inline T& Unboxed(MonoObject* boxed) noexcept {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + sizeof(MonoObject));
+}
+inline const void* VTableOf(MonoObject* obj) noexcept { return obj->vtable; }
 // mono_runtime_invoke behind that check.
 inline MonoObject* RuntimeInvoke(MonoMethod* m, void* self, void** args, MonoObject** exc, const char* entry) {
     RequireAttached(entry);

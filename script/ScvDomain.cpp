@@ -102,27 +102,25 @@ ScriptValue ScvDomain::InvokeCachedMethod(const std::shared_ptr<Core::IScriptObj
 ScriptValue ScvDomain::InvokeCachedMethod(MonoObject* obj, std::string_view methodName,
                                           const std::optional<std::string>& cacheID, std::span<const ScriptValue> p) {
     if (!obj) return std::monostate{};
-    MonoClass* k = mono_object_get_class(obj);
     const int n = static_cast<int>(p.size());
-    MonoMethod* m = nullptr;
     if (!cacheID) {
         // The default key is determined by (class, name, count): look that up without building it.
-        FastKey fk{k, std::string(methodName), n};
-        auto it = fast_.find(fk);
-        if (it != fast_.end()) {
-            // Keyed by class and count: the method fits this object and these arguments.
-            return Invoke(InfoOf(it->second), obj, p);
+        auto it = fast_.find(FastView{Mono::VTableOf(obj), methodName, n});
+        // Keyed by class and count: the method fits this object and these arguments.
+        if (it != fast_.end()) [[likely]] return Invoke(*it->second, obj, p);
+    }
+    MonoClass* k = mono_object_get_class(obj);
+    MonoMethod* m = nullptr;
+    if (!cacheID) {
+        std::string key = std::string(methodName) + "(" + std::to_string(n) + ")" + NameOf(k);
+        auto c = CacheMethods.find(key);
+        if (c != CacheMethods.end()) {
+            m = c->second;
         } else {
-            std::string key = std::string(methodName) + "(" + std::to_string(n) + ")" + NameOf(k);
-            auto c = CacheMethods.find(key);
-            if (c != CacheMethods.end()) {
-                m = c->second;
-            } else {
-                m = Lookup(k, methodName, n, key);
-                if (!m) return std::monostate{};
-            }
-            fast_.emplace(std::move(fk), m);
+            m = Lookup(k, methodName, n, key);
+            if (!m) return std::monostate{};
         }
+        fast_.emplace(FastKey{Mono::VTableOf(obj), std::string(methodName), n}, &InfoOf(m));
     } else {
         auto c = CacheMethods.find(*cacheID);
         if (c != CacheMethods.end()) {

@@ -140,6 +140,11 @@ TEST_F(ScrivoEnvTest, CachedCallsKeysAndMisses) {
     EXPECT_TRUE(IsNone(d.InvokeCachedMethod(static_cast<MonoObject*>(nullptr), "Add", std::nullopt, two)));
     // The thunk path gives the same answers.
     EXPECT_EQ((d.InvokeCachedThunk<int32_t, int32_t, int32_t>(calc, "Add", 4, 5)), 9);
+    // One name on two classes: each class keeps its own method.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(d.InvokeCachedMethod(NewScript("Zelk.Tarvo.Text"), "ToString", std::nullopt, {}), ScriptValue(std::string("text!")));
+        EXPECT_TRUE(IsNone(d.InvokeCachedMethod(NewScript("Zelk.Tarvo.NullText"), "ToString", std::nullopt, {})));
+    }
 }
 
 TEST_F(ScrivoEnvTest, StackTraceOnlyWhileAnInterpreterIsPushed) {
