@@ -63,6 +63,7 @@ MonoMethod* ScvDomain::FindStaticMethod(MonoClass* k, std::string_view method, i
 
 ScriptValue ScvDomain::InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p,
                                           StaticCall* status) {
+    Mono::RequireAttached("static script call");  // before the type is looked up
     MonoClass* k = FindType(type);
     if (!k) {
         if (status) *status = StaticCall::NoType;
@@ -101,6 +102,7 @@ ScriptValue ScvDomain::InvokeCachedMethod(const std::shared_ptr<Core::IScriptObj
 
 ScriptValue ScvDomain::InvokeCachedMethod(MonoObject* obj, std::string_view methodName,
                                           const std::optional<std::string>& cacheID, std::span<const ScriptValue> p) {
+    Mono::RequireAttached("cached script call");  // before the method is looked up
     if (!obj) return std::monostate{};
     const int n = static_cast<int>(p.size());
     if (!cacheID) {

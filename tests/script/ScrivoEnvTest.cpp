@@ -182,6 +182,9 @@ TEST_F(ScrivoEnvTest, EntriesFromAnUnattachedThreadFailLoudly) {
     d.InvokeCachedMethod(calc, "Add", std::nullopt, std::vector<ScriptValue>{int32_t(1), int32_t(2)});
     d.InvokeCachedThunk<int32_t, int32_t, int32_t>(calc, "Add", 1, 2);
 
+    // Read on this thread: the runtime cannot even be asked for a handle's target from a
+    // thread it does not know. The main thread's stack pins it while the other runs.
+    MonoObject* target = keep.Target();
     std::string direct, cached, thunk, guarded;
     ScrivoEnv::Outcome outcome;
     ScriptValue attached;
@@ -196,9 +199,9 @@ TEST_F(ScrivoEnvTest, EntriesFromAnUnattachedThreadFailLoudly) {
         };
         direct = what([&] { Invoke(noArgs, nullptr, {}); });
         cached = what([&] {
-            d.InvokeCachedMethod(keep.Target(), "Add", std::nullopt, std::vector<ScriptValue>{int32_t(1), int32_t(2)});
+            d.InvokeCachedMethod(target, "Add", std::nullopt, std::vector<ScriptValue>{int32_t(1), int32_t(2)});
         });
-        thunk = what([&] { d.InvokeCachedThunk<int32_t, int32_t, int32_t>(keep.Target(), "Add", 1, 2); });
+        thunk = what([&] { d.InvokeCachedThunk<int32_t, int32_t, int32_t>(target, "Add", 1, 2); });
         Env().ExecuteStaticMethod("Zelk.Tarvo.StaticCalls", "NoArgs", nullptr, &outcome);
         Mono::ThreadScope scope;
         attached = Invoke(noArgs, nullptr, {});
@@ -252,6 +255,9 @@ TEST_F(ScrivoEnvTest, EveryValueKindCrossesByItsType) {
 // A native crash under a managed frame: the runtime's crash report goes to the console
 // log (the standard output), and no crash file lands in the working folder.
 TEST(ScriptRuntimeCrashTest, ACrashWritesNoFileIntoTheWorkingFolder) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the runtime's crash reporter allocates inside its signal handler, where the thread sanitizer halts";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The crashing child runs this test afresh: it finds the folder by its parent's id.
     auto folderOf = [](pid_t pid) {
