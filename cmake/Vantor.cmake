@@ -51,6 +51,8 @@ function(vantor_tests folder)
   if("threads" IN_LIST V_LABELS)
     set(_label ${folder}_threads)
   endif()
+  # Every test case has a time limit: its folder's, else its label's, else the default;
+  # the sanitizer builds run several times slower and get three times as long.
   if(V_TIMEOUT)
     set(_timeout ${V_TIMEOUT})
   elseif(DEFINED VANTOR_TEST_TIMEOUT_${_label})
