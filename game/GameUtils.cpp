@@ -1,10 +1,17 @@
 #include "game/GameUtils.h"
 
+#include <charconv>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
 #include "engine/Device.h"
+#include "engine/Physics2D.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Time.h"
+#include "engine/Transform.h"
+#include "game/MergeMap.h"
 #include "game/GameConst.h"
 #include "game/GameScene.h"
 #include "game/GameScriptEnv.h"
@@ -76,7 +83,160 @@ void GameUtils::ReportError(const std::optional<std::string>& msg, const std::op
     Vantor::Kandu::Utils::WebUtils::Request(GameConst::Init->LogURL + "client_error", form);
 }
 
+Engine::Vector3 GameUtils::GPosToMPos(int32_t x, int32_t y, int32_t sizeX, int32_t sizeY) {
+    return GridLattice::GPosToMPos(x, y, sizeX, sizeY);
+}
+
+Vantor::Kandu::IL::Vector2Int GameUtils::MPosToGPos(Engine::Vector2 pos) { return GridLattice::MPosToGPos(pos); }
+
+namespace {
+
+bool IsEntityName(const std::string& name) { return name.find(GameConst::ID_DELIMITER) != std::string::npos; }
+
+std::shared_ptr<Engine::GameObject> EntityOf(std::shared_ptr<Engine::GameObject> go) {
+    for (; go; go = go->parent())
+        if (!go->IsDestroyed() && IsEntityName(go->name())) return go;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> GameUtils::GetEntityID(const std::shared_ptr<Engine::GameObject>& obj) {
+    if (!Engine::IsAlive(obj)) return std::nullopt;
+    auto e = EntityOf(obj);
+    if (!e) return std::nullopt;
+    return e->name();
+}
+
+std::array<std::shared_ptr<Engine::Collider2D>, 256>& GameUtils::TempColliders() {
+    static std::array<std::shared_ptr<Engine::Collider2D>, 256> buffer;
+    return buffer;
+}
+
+std::shared_ptr<Engine::GameObject> GameUtils::GOUnderPos(Engine::Vector2 pos, const std::vector<std::string>* prefix) {
+    auto& hits = TempColliders();
+    const int32_t n = Engine::Physics2D::QueryPoint(pos, std::span(hits));
+    std::shared_ptr<Engine::GameObject> best;
+    double bestScore = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto collider = std::move(hits[static_cast<size_t>(i)]);
+        if (!collider) continue;
+        auto eventGO = collider->gameObject();
+        if (!eventGO) continue;
+        auto target = EntityOf(eventGO);
+        if (!target) continue;
+        if (prefix) {
+            bool match = false;
+            for (auto& p : *prefix)
+                if (target->name().starts_with(p)) {
+                    match = true;
+                    break;
+                }
+            if (!match) continue;
+        }
+        const double score = DeepValue(target, eventGO);
+        if (!best || score > bestScore) {
+            best = std::move(target);
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+double GameUtils::DeepValue(const std::shared_ptr<Engine::GameObject>& target,
+                            const std::shared_ptr<Engine::GameObject>& eventGO) {
+    if (!Engine::IsAlive(target)) return std::numeric_limits<double>::lowest();
+    std::shared_ptr<Engine::SpriteRenderer> sr;
+    if (Engine::IsAlive(eventGO)) sr = eventGO->GetComponent<Engine::SpriteRenderer>();
+    if (!sr) sr = target->GetComponent<Engine::SpriteRenderer>();
+    if (!sr) {
+        std::vector<std::shared_ptr<Engine::SpriteRenderer>> below;
+        target->GetComponentsInChildren(below);
+        if (!below.empty()) sr = below.front();
+    }
+    int64_t base = 0;
+    if (sr) base = static_cast<int64_t>(sr->sortingLayerIndex()) * 1000000 + static_cast<int64_t>(sr->sortingOrder()) * 1000;
+    const auto p = target->transform()->position();
+    return static_cast<double>(base) - p.y + p.z - 0.001 * p.x;
+}
+
+std::string GameUtils::TempID(std::string_view prefix) {
+    std::string id(prefix);
+    id += '0';
+    id += std::to_string(tempIDIndex++);
+    return id;
+}
+
+void GameUtils::CropSubGameObject(const std::shared_ptr<Engine::GameObject>& obj, const std::vector<std::string>& names,
+                                  int32_t state) {
+    if (!Engine::IsAlive(obj)) return;
+    const auto bits = static_cast<uint32_t>(state);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (bits & (1u << (i % 32))) continue;
+        auto child = obj->transform()->Find(names[i]);
+        if (!child) {
+            Log::Error("Cannot find " + names[i] + " on " + obj->name());
+            continue;
+        }
+        Engine::Object::Destroy(child->gameObject());
+    }
+}
+
+void GameUtils::ChangeComsEnabled(const std::shared_ptr<Engine::GameObject>& obj, const Engine::ComponentType& type,
+                                  bool value) {
+    if (!Engine::IsAlive(obj)) return;
+    std::vector<std::shared_ptr<Engine::Behaviour>> coms;
+    obj->GetComponentsInChildren(coms);
+    for (auto& c : coms)
+        if (type.IsInstance(*c)) c->setEnabled(value);
+}
+
 }  // namespace Zelk::Tarvo::Utils
+
+namespace Zelk::Tarvo::Data {
+
+KeyValueString::KeyValueString(const std::optional<std::string>& str, char separator1, char separator2) {
+    if (!str || str->empty()) return;
+    std::string_view text(*str);
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator1, start);
+        std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const size_t sep = piece.find(separator2);
+        if (sep == std::string_view::npos) {
+            Keys.emplace_back(piece);
+            Vals.emplace_back(std::nullopt);
+        } else {
+            Keys.emplace_back(piece.substr(0, sep));
+            std::string_view rest = piece.substr(sep + 1);
+            Vals.emplace_back(std::string(rest.substr(0, rest.find(separator2))));
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
+
+void KeyValueString::ForEach(const std::function<void(const std::string&, const std::optional<std::string>&)>& cb) const {
+    if (!cb) return;
+    for (size_t i = 0; i < Keys.size(); ++i) cb(Keys[i], Vals[i]);
+}
+
+int32_t KeyValueString::ParseInt(const std::optional<std::string>& v) noexcept {
+    if (!v || v->empty()) return 0;
+    std::string_view s(*v);
+    if (s.front() == '+') s.remove_prefix(1);
+    int32_t n = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || p != s.data() + s.size()) return 0;
+    return n;
+}
+
+void KeyValueString::ForEachInt(const std::function<void(const std::string&, int32_t)>& cb) const {
+    if (!cb) return;
+    for (size_t i = 0; i < Keys.size(); ++i) cb(Keys[i], ParseInt(Vals[i]));
+}
+
+}  // namespace Zelk::Tarvo::Data
 
 void ErrorScene::Start() {
     auto data = Zelk::Tarvo::Game::GameScene::Data();
