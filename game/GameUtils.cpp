@@ -7,7 +7,9 @@
 
 #include "engine/Debug.h"
 #include "engine/Device.h"
+#include "engine/Camera.h"
 #include "engine/Physics2D.h"
+#include "engine/Screen.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
@@ -18,6 +20,7 @@
 #include "lite/Exception.h"
 #include "lite/Log.h"
 #include "net/WebUtils.h"
+#include "platform/PirelUI.h"
 
 namespace Zelk::Tarvo::Utils {
 
@@ -88,6 +91,49 @@ Engine::Vector3 GameUtils::GPosToMPos(int32_t x, int32_t y, int32_t sizeX, int32
 }
 
 Vantor::Kandu::IL::Vector2Int GameUtils::MPosToGPos(Engine::Vector2 pos) { return GridLattice::MPosToGPos(pos); }
+
+namespace {
+
+std::shared_ptr<Engine::Camera> MainCamera() {
+    auto cam = Engine::Camera::main();
+    if (!Engine::IsAlive(cam)) Log::Error("There is no main camera to convert positions");
+    return Engine::IsAlive(cam) ? cam : nullptr;
+}
+
+}  // namespace
+
+Engine::Vector2 GameUtils::ScreenToGamePos(Engine::Vector2 screen) {
+    auto cam = MainCamera();
+    if (!cam) return Engine::Vector2(0, 0);
+    auto w = cam->ScreenToWorldPoint(Engine::Vector3(screen.x, screen.y, 0));
+    return Engine::Vector2(w.x, w.y);
+}
+
+Engine::Vector2 GameUtils::GameToScreenPos(Engine::Vector3 world) {
+    auto cam = MainCamera();
+    if (!cam) return Engine::Vector2(0, 0);
+    auto s = cam->WorldToScreenPoint(Engine::Vector3(world.x, world.y, 0));
+    return Engine::Vector2(s.x, s.y);
+}
+
+Engine::Vector2 GameUtils::GetPirelPosByScreen(Engine::Vector2 screen) {
+    return Pirel::UIRoot::GlobalToLocal(
+        Engine::Vector2(screen.x, static_cast<float>(Engine::Screen::height()) - screen.y));
+}
+
+Engine::Vector2 GameUtils::GetPirelPosByWorld(Engine::Vector3 world) {
+    auto cam = MainCamera();
+    if (!cam) return Engine::Vector2(0, 0);
+    auto s = cam->WorldToScreenPoint(world);
+    return GetPirelPosByScreen(Engine::Vector2(s.x, s.y));
+}
+
+std::shared_ptr<Engine::GameObject> GameUtils::GOUnderScreenPos(Engine::Vector2 screen) {
+    auto cam = MainCamera();
+    if (!cam) return nullptr;
+    auto w = cam->ScreenToWorldPoint(Engine::Vector3(screen.x, screen.y, 0));
+    return GOUnderPos(Engine::Vector2(w.x, w.y));
+}
 
 namespace {
 

@@ -41,6 +41,16 @@ public:
     static Vantor::Kandu::IL::Vector2Int MPosToGPos(Engine::Vector2 pos);
     static Vantor::Kandu::IL::Vector2Int MPosToGPos(float x, float y) { return MPosToGPos(Engine::Vector2(x, y)); }
 
+    // Through the main camera (depth 0); zero, logged, without a main camera.
+    static Engine::Vector2 ScreenToGamePos(Engine::Vector2 screen);
+    static Engine::Vector2 GameToScreenPos(Engine::Vector3 world);
+    // Root-local positions of the UI toolkit: a screen point (bottom-left origin, y flipped
+    // into the toolkit's top-left space) and a world point seen by the main camera.
+    static Engine::Vector2 GetPirelPosByScreen(Engine::Vector2 screen);
+    static Engine::Vector2 GetPirelPosByWorld(Engine::Vector3 world);
+    // GOUnderPos of the main camera's world point of a screen point; none without a camera.
+    static std::shared_ptr<Engine::GameObject> GOUnderScreenPos(Engine::Vector2 screen);
+
     // The name of the first object from obj up its parents whose name holds the id
     // delimiter; none when there is none.
     static std::optional<std::string> GetEntityID(const std::shared_ptr<Engine::GameObject>& obj);

@@ -3,6 +3,9 @@
 #include <limits>
 
 #include "engine/Assets.h"
+#include "engine/Camera.h"
+#include "engine/Screen.h"
+#include "platform/PirelUI.h"
 #include "engine/Physics2D.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
@@ -261,4 +264,45 @@ TEST_F(GameUtilsTest, FrameMeterMeansTheLastTenFramesAndSkipsEmptyFrames) {
     m2->Tick(1.0f / 30);
     EXPECT_EQ(FPSCom::FPS, 30);
     EXPECT_EQ(m2->fpsList.size(), 1u);
+}
+
+TEST_F(GameUtilsTest, ScreenWorldAndUiConversionsGoThroughTheMainCamera) {
+    Screen::SetResolution(1000, 500);
+    Pirel::UIRoot::Reset();
+    // Without a main camera: zero and a logged error, no crash.
+    EXPECT_EQ(GameUtils::ScreenToGamePos({10, 10}).x, 0);
+    EXPECT_EQ(GameUtils::GOUnderScreenPos({10, 10}), nullptr);
+    EXPECT_FALSE(log.Errors().empty());
+
+    auto camGo = GameObject::Create("cam");
+    camGo->setTag("MainCamera");
+    camGo->transform()->setPosition({0, 0, -10});
+    auto cam = camGo->AddComponent<Camera>();
+    cam->setOrthographic(true);
+    cam->setOrthographicSize(5);
+    auto centre = GameUtils::ScreenToGamePos({500, 250});
+    EXPECT_NEAR(centre.x, 0, 1e-4);
+    EXPECT_NEAR(centre.y, 0, 1e-4);
+    auto s = GameUtils::GameToScreenPos({2, 3, 7});
+    auto back = GameUtils::ScreenToGamePos(s);
+    EXPECT_NEAR(back.x, 2, 1e-4);
+    EXPECT_NEAR(back.y, 3, 1e-4);
+    EXPECT_GT(s.y, 250);  // up in the world is up on the screen
+
+    // The toolkit's global space has its origin at the top left: y flips.
+    for (Vector2 p : {Vector2(0, 0), Vector2(100, 400), Vector2(1000, 500)}) {
+        auto got = GameUtils::GetPirelPosByScreen(p);
+        auto want = Pirel::UIRoot::GlobalToLocal({p.x, 500 - p.y});
+        EXPECT_NEAR(got.x, want.x, 1e-4);
+        EXPECT_NEAR(got.y, want.y, 1e-4);
+    }
+    auto byWorld = GameUtils::GetPirelPosByWorld({2, 3, 0});
+    auto want = GameUtils::GetPirelPosByScreen(s);
+    EXPECT_NEAR(byWorld.x, want.x, 1e-3);
+    EXPECT_NEAR(byWorld.y, want.y, 1e-3);
+
+    // Picking at a screen point finds the entity drawn there.
+    Entity("Item-9", {2, 3, 0});
+    EXPECT_EQ(NameOf(GameUtils::GOUnderScreenPos(s)), "Item-9");
+    EXPECT_EQ(GameUtils::GOUnderScreenPos({0, 0}), nullptr);
 }
