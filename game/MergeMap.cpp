@@ -26,15 +26,18 @@ Engine::Vector3 GridLattice::GPosToMPos(int32_t x, int32_t y, int32_t sizeX, int
 }
 
 Vantor::Kandu::IL::Vector2Int GridLattice::MPosToGPos(Engine::Vector2 pos) {
-    using Vantor::Kandu::Utils::MathUtils;
-    const Engine::Vector2 xStep(GameConst::GridOffsetX.x, GameConst::GridOffsetY.x);
-    const Engine::Vector2 yStep(GameConst::GridOffsetX.y, GameConst::GridOffsetY.y);
-    const Engine::Vector2 origin(0, 0);
-    const Engine::Vector2 a = MathUtils::FindCrossPoint(pos, Engine::Vector2(pos.x + yStep.x, pos.y + yStep.y), origin, xStep);
-    const Engine::Vector2 b = MathUtils::FindCrossPoint(pos, Engine::Vector2(pos.x + xStep.x, pos.y + xStep.y), origin, yStep);
-    const float gx = std::floor((a.x + GameConst::GridOffsetX.x * 0.5f) / GameConst::GridOffsetX.x);
-    const float gy = std::floor((b.y + GameConst::GridOffsetY.y * 0.5f) / GameConst::GridOffsetY.y);
-    return {static_cast<int32_t>(gx), static_cast<int32_t>(gy)};
+    // pos = a * xStep + b * yStep: a and b are the lattice coordinates (the cross points of
+    // the lines through pos along the two steps with the axes through the origin lie at
+    // a * xStep and b * yStep), taken to the nearest cell. Solved directly (one division)
+    // since this runs for every pointer move over the board; parallel steps give (0, 0).
+    const float xsx = GameConst::GridOffsetX.x, xsy = GameConst::GridOffsetY.x;
+    const float ysx = GameConst::GridOffsetX.y, ysy = GameConst::GridOffsetY.y;
+    const float det = xsx * ysy - xsy * ysx;
+    if (det == 0) return {0, 0};
+    const float inv = 1.0f / det;
+    const float a = (pos.x * ysy - pos.y * ysx) * inv;
+    const float b = (xsx * pos.y - xsy * pos.x) * inv;
+    return {static_cast<int32_t>(std::floor(a + 0.5f)), static_cast<int32_t>(std::floor(b + 0.5f))};
 }
 
 }  // namespace Zelk::Tarvo::Utils

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
+#include "core/MathUtils.h"
 #include "engine/Assets.h"
 #include "engine/Camera.h"
 #include "engine/Screen.h"
@@ -10,6 +12,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "game/FPSCom.h"
+#include "game/GameConst.h"
 #include "game/GameUtils.h"
 #include "support/EngineFixture.h"
 
@@ -100,6 +103,24 @@ TEST(GameUtilsLatticeTest, RoundTripAndFootprintCentre) {
             ASSERT_EQ(GameUtils::MPosToGPos(Vector2(w.x, w.y)), (Vector2Int{x, y})) << x << "," << y;
             ASSERT_EQ(GameUtils::MPosToGPos(w.x, w.y), (Vector2Int{x, y})) << x << "," << y;
         }
+    // Any point of a cell's area (within half a step along both lattice axes) maps to the
+    // cell, as the cross-point construction gives it.
+    using Vantor::Kandu::Utils::MathUtils;
+    using Zelk::Tarvo::Game::GameConst;
+    const Vector2 xs(GameConst::GridOffsetX.x, GameConst::GridOffsetY.x), ys(GameConst::GridOffsetX.y, GameConst::GridOffsetY.y);
+    for (int x = -6; x <= 6; ++x)
+        for (int y = -6; y <= 6; ++y)
+            for (float da : {-0.45f, -0.2f, 0.0f, 0.3f, 0.45f})
+                for (float db : {-0.45f, 0.1f, 0.45f}) {
+                    const float a = x + da, b = y + db;
+                    const Vector2 p(a * xs.x + b * ys.x, a * xs.y + b * ys.y);
+                    const Vector2 A = MathUtils::FindCrossPoint(p, Vector2(p.x + ys.x, p.y + ys.y), Vector2(0, 0), xs);
+                    const Vector2 B = MathUtils::FindCrossPoint(p, Vector2(p.x + xs.x, p.y + xs.y), Vector2(0, 0), ys);
+                    const Vector2Int viaCross{static_cast<int>(std::floor((A.x + xs.x * 0.5f) / xs.x)),
+                                              static_cast<int>(std::floor((B.y + ys.y * 0.5f) / ys.y))};
+                    ASSERT_EQ(viaCross, (Vector2Int{x, y})) << a << "," << b;
+                    ASSERT_EQ(GameUtils::MPosToGPos(p), (Vector2Int{x, y})) << a << "," << b;
+                }
     auto c = GameUtils::GPosToMPos(2, 3, 2, 2);
     auto a = GameUtils::GPosToMPos(2, 3), b = GameUtils::GPosToMPos(3, 4);
     EXPECT_NEAR(c.x, (a.x + b.x) / 2, 1e-5);
