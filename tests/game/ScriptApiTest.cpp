@@ -15,7 +15,12 @@
 #include "engine/Application.h"
 #include "engine/Assets.h"
 #include "engine/Input.h"
+#include "engine/Camera.h"
+#include "engine/Physics2D.h"
 #include "engine/Random.h"
+#include "engine/Transform.h"
+#include "game/FPSCom.h"
+#include "game/GameUtils.h"
 #include "input/MobileEvents.h"
 #include "engine/SceneManager.h"
 #include "engine/Screen.h"
@@ -311,6 +316,25 @@ protected:
                   IL::ScriptValue(std::string("failed InvalidCastException")));
     }
 
+    void Utils() {
+        Engine::Screen::SetResolution(800, 600);
+        auto cam = Engine::GameObject::Create("cam");
+        cam->setTag("MainCamera");
+        cam->transform()->setPosition({0, 0, -10});
+        auto camera = cam->AddComponent<Engine::Camera>();
+        camera->setOrthographic(true);
+        camera->setOrthographicSize(5);
+        auto item = Engine::GameObject::Create("Item-5");
+        item->transform()->setPosition(Zelk::Tarvo::Utils::GameUtils::GPosToMPos(2, 3));
+        item->AddComponent<Engine::PolygonCollider2D>()->SetPoints(
+            std::vector<Engine::Vector2>{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}});
+        Zelk::Tarvo::Utils::GameUtils::ResetTempID();
+        Zelk::Tarvo::Com::FPSCom::FPS = 0;
+        Ok("Utils");
+        Engine::Object::DestroyImmediate(item);
+        Engine::Object::DestroyImmediate(cam);
+    }
+
     void Collections() {
         auto r = Call("Collections");
         ASSERT_TRUE(std::holds_alternative<std::string>(r));
@@ -321,6 +345,7 @@ protected:
 }  // namespace
 
 TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
+TEST_F(ScriptApiTest, GameUtilitiesLatticePickingIdsAndCropping) { Utils(); }
 TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
 TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
 TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
@@ -362,6 +387,7 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Environment();
     EarlierLayers();
     Collections();
+    Utils();
     Beats();    // raises the exit event
     Logging();  // the script replaces the log's sinks
     Board();    // after the beat test, whose collected handler no other script may keep

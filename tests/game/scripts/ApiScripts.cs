@@ -853,6 +853,41 @@ public static class Api {
         return "ok";
     }
 
+    // ---- The game utilities: the lattice, conversions, picking, temporary ids, cropping.
+    // The host placed an entity "Item-5" with a click outline on cell (2, 3) and a main
+    // camera whose screen centre is the world origin.
+    public static string Utils() {
+        var w = GameUtils.GPosToMPos(2, 3);
+        T.Eq(new Vector2Int(2, 3), GameUtils.MPosToGPos(new Vector2(w.x, w.y)), "MPosToGPos");
+        T.Eq(new Vector2Int(2, 3), GameUtils.MPosToGPos(w.x, w.y), "MPosToGPos(x, y)");
+        var c = GameUtils.GPosToMPos(2, 3, 2, 2);
+        var far = GameUtils.GPosToMPos(3, 4);
+        T.Check(T.Near(c.x, (w.x + far.x) / 2) && T.Near(c.y, (w.y + far.y) / 2) && c.z == 0, "footprint centre");
+        var hit = GameUtils.GOUnderPos(w);
+        T.Check(hit != null, "GOUnderPos");
+        T.Eq("Item-5", GameUtils.GetEntityID(hit), "GetEntityID");
+        T.Check(GameUtils.GOUnderPos(w, new string[] { "Tile" }) == null, "prefix");
+        T.Check(GameUtils.GOUnderPos(w, new string[] { "Item" }) != null, "prefix match");
+        T.Check(GameUtils.DeepValue(null, null) == double.MinValue, "DeepValue without target");
+        T.Check(GameUtils.DeepValue(hit, hit) > -1e7, "DeepValue");
+        var s = GameUtils.GameToScreenPos(w);
+        var back = GameUtils.ScreenToGamePos(s);
+        T.Check(T.Near(back.x, w.x) && T.Near(back.y, w.y), "screen round trip " + back);
+        T.Check(GameUtils.GOUnderScreenPos(s) != null, "GOUnderScreenPos");
+        var ui = GameUtils.GetPirelPosByScreen(s);
+        var ui2 = GameUtils.GetPirelPosByWorld(w);
+        T.Check(Math.Abs(ui.x - ui2.x) < 1e-2f && Math.Abs(ui.y - ui2.y) < 1e-2f, "UI positions " + ui + " " + ui2);
+        T.Eq("t00", GameUtils.TempID("t"), "TempID");
+        T.Eq("t01", GameUtils.TempID("t"), "TempID again");
+        var root = new GameObject("crop");
+        KanduExtension.GetOrNewChild(root, "a");
+        KanduExtension.GetOrNewChild(root, "b");
+        GameUtils.CropSubGameObject(root, new string[] { "a", "b" }, 1);
+        T.Eq(1, root.childCount, "CropSubGameObject");
+        T.Eq(0, Zelk.Tarvo.Com.FPSCom.FPS, "FPS before any meter");
+        return "ok";
+    }
+
     // ---- The remaining bound members of the earlier layers
     public static string Layers2(string resURL, string folder) {
         Engine.Application.Quit();
