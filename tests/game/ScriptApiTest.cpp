@@ -335,6 +335,18 @@ protected:
         Engine::Object::DestroyImmediate(cam);
     }
 
+    void ScriptData() {
+        Ok("ScriptData");
+        for (const char* m : {"Cannot find field extra in ILType : Zelk.Tarvo.ApiTest.Rec",
+                              "Unknow field type System.Boolean on field flag in ILType : Zelk.Tarvo.ApiTest.Rec",
+                              "Repeated Zelk.Tarvo.ApiTest.Rec ID : 1 at line 2", "Data type is null",
+                              "Unknow data type : System.String"})
+            EXPECT_TRUE(log.Contains(m)) << m;
+        EXPECT_TRUE(log.Contains("Zelk.Tarvo.ApiTest.Rec ID is null at line : 3"));
+        auto debug = log.Messages(Vantor::Sys::LogType::Debug);
+        EXPECT_NE(std::find(debug.begin(), debug.end(), "Zelk.Tarvo.ApiTest.Rec ID is null at line : 3"), debug.end());
+    }
+
     void Collections() {
         auto r = Call("Collections");
         ASSERT_TRUE(std::holds_alternative<std::string>(r));
@@ -346,6 +358,7 @@ protected:
 
 TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
 TEST_F(ScriptApiTest, GameUtilitiesLatticePickingIdsAndCropping) { Utils(); }
+TEST_F(ScriptApiTest, ScriptRecordsFromCsvRowsWithTheTableLogTexts) { ScriptData(); }
 TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
 TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
 TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
@@ -388,6 +401,7 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     EarlierLayers();
     Collections();
     Utils();
+    ScriptData();
     Beats();    // raises the exit event
     Logging();  // the script replaces the log's sinks
     Board();    // after the beat test, whose collected handler no other script may keep

@@ -30,6 +30,17 @@ using Zelk.Tarvo.Utils;
 
 namespace Zelk.Tarvo.ApiTest {
 
+public class Rec {
+    public int id;
+    public string name;
+    public int hp;
+    public float rate;
+    public bool flag;
+    public string extra2;
+    public bool made;
+    public Rec() { made = true; }
+}
+
 static class T {
     public static void Check(bool ok, string what) {
         if (!ok) throw new Exception("check failed: " + what);
@@ -850,6 +861,31 @@ public static class Api {
         T.Check(env.Load(System.IO.File.ReadAllBytes(dll), null), "Load of bytes");
         T.Check(!env.Load(dll + ".missing", dll + ".mdb"), "Load of a missing file");
         GameUtils.ReportError("script failure", "at Api.Environment", "detail");
+        return "ok";
+    }
+
+    // ---- Tables of script records from CSV text.
+    public static string ScriptData() {
+        var csv = new CSVData("id,name,hp,rate,extra,flag\n1,a,10,0.5,x,1\n2,b,20,1.5,y,0\n1,c,30,2,z,1\n,d,40,3,w,0\n", 1, 0);
+        var t = GameUtils.MakeScriptData(csv, typeof(Rec), 0, typeof(int));
+        T.Eq(3, t.Count, "records");
+        var one = (Rec)t[1];
+        T.Eq("c", one.name, "a repeated id replaces the earlier record");
+        T.Eq(30, one.hp, "hp");
+        T.Check(one.rate == 2f && one.made, "float field and constructor run");
+        T.Eq(null, one.extra2, "field of no column");
+        T.Eq(20, ((Rec)t[2]).hp, "second record");
+        T.Eq("d", ((Rec)t[0]).name, "an empty int id reads 0");
+        // Keyed by string: the line with no id text is dropped.
+        var s = GameUtils.MakeScriptData(csv, typeof(Rec), 1, typeof(string));
+        T.Eq(4, s.Count, "string ids");
+        T.Eq(40, ((Rec)s["d"]).hp, "string id");
+        // An id column that no line has: no id text, every line dropped.
+        T.Eq(0, GameUtils.MakeScriptData(csv, typeof(Rec), 9, typeof(string)).Count, "absent string ids");
+        // An id type that is none of the four: every line dropped.
+        T.Eq(0, GameUtils.MakeScriptData(csv, typeof(Rec), 0, typeof(long)).Count, "long ids");
+        T.Check(GameUtils.MakeScriptData(csv, null, 0, typeof(int)) == null, "null type");
+        T.Check(GameUtils.MakeScriptData(csv, "Rec", 0, typeof(int)) == null, "not a type");
         return "ok";
     }
 
