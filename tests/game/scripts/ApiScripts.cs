@@ -41,6 +41,30 @@ public class Rec {
     public Rec() { made = true; }
 }
 
+// A wide record for the table benchmark.
+public class Rec20 {
+    public int f0;
+    public float f1;
+    public double f2;
+    public string f3;
+    public int f4;
+    public float f5;
+    public double f6;
+    public string f7;
+    public int f8;
+    public float f9;
+    public double f10;
+    public string f11;
+    public int f12;
+    public float f13;
+    public double f14;
+    public string f15;
+    public int f16;
+    public float f17;
+    public double f18;
+    public string f19;
+}
+
 static class T {
     public static void Check(bool ok, string what) {
         if (!ok) throw new Exception("check failed: " + what);
