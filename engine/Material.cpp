@@ -57,3 +57,14 @@ int32_t Material::GetInt(std::string_view name) const {
 bool Material::HasProperty(std::string_view name) const { return props_.find(name) != props_.end(); }
 
 }  // namespace Engine
+
+void Engine::Material::SetPass(int index, PassFn pass) {
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= passes_.size()) passes_.resize(static_cast<size_t>(index) + 1);
+    passes_[static_cast<size_t>(index)] = std::move(pass);
+}
+
+const Engine::Material::PassFn* Engine::Material::GetPass(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= passes_.size() || !passes_[static_cast<size_t>(index)]) return nullptr;
+    return &passes_[static_cast<size_t>(index)];
+}

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +13,8 @@
 #include "engine/Object.h"
 
 namespace Engine {
+
+class RenderTexture;
 
 class Shader : public Object {
 public:
@@ -36,6 +40,12 @@ public:
     int32_t GetInt(std::string_view name) const;
     bool HasProperty(std::string_view name) const;
 
+    // The shader's passes, as functions (headless): what drawing through pass i does.
+    using PassFn = std::function<void(const Material&, const RenderTexture& src, RenderTexture& dst)>;
+    void SetPass(int index, PassFn pass);
+    const PassFn* GetPass(int index) const;
+    int passCount() const noexcept { return static_cast<int>(passes_.size()); }
+
 private:
     struct Value {
         bool isInt = false;
@@ -45,6 +55,7 @@ private:
     std::shared_ptr<Shader> shader_;
     std::shared_ptr<Object> mainTexture_;
     std::map<std::string, Value, std::less<>> props_;
+    std::vector<PassFn> passes_;
 };
 
 }  // namespace Engine
