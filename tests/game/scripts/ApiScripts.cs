@@ -945,6 +945,16 @@ public static class Api {
         GameUtils.CropSubGameObject(root, new string[] { "a", "b" }, 1);
         T.Eq(1, root.childCount, "CropSubGameObject");
         T.Eq(0, Zelk.Tarvo.Com.FPSCom.FPS, "FPS before any meter");
+        var kv = new KeyValueString("a|1;b;c|x|y");
+        T.Eq(3, kv.Count, "KeyValueString");
+        var got = "";
+        kv.ForEach((string k, string v) => got += k + "=" + (v ?? "null") + ";");
+        T.Eq("a=1;b=null;c=x;", got, "string values");
+        got = "";
+        kv.ForEach((string k, int v) => got += k + "=" + v + ";");
+        T.Eq("a=1;b=0;c=0;", got, "int values");
+        T.Eq(0, new KeyValueString(null).Count, "null text");
+        T.Eq(2, new KeyValueString(";").Count, "empty pieces kept");
         return "ok";
     }
 
