@@ -39,7 +39,9 @@ MonoObject* WrapEngineObject(const std::shared_ptr<Engine::Object>& obj) {
 }
 
 MonoObject* NewProxyListRaw(const std::string& className, size_t n, const std::function<MonoObject*(size_t)>& item) {
-    std::string name = "System.Collections.Generic.List`1[[" + className + ", Vantor.Bindings]]";
+    // A class of the binding assembly unless the name says its assembly ("System.Object, mscorlib").
+    std::string qualified = className.find(',') == std::string::npos ? className + ", Vantor.Bindings" : className;
+    std::string name = "System.Collections.Generic.List`1[[" + qualified + "]]";
     MonoType* t = mono_reflection_type_from_name(name.data(), mono_get_corlib());
     if (!t) throw Vantor::Sys::InvalidOperationException("Cannot make " + name);
     MonoClass* k = mono_class_from_mono_type(t);

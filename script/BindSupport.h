@@ -31,7 +31,7 @@ inline MonoObject* WrapResult(const std::shared_ptr<Engine::Object>& obj) { retu
 inline MonoObject* WrapResult(const std::shared_ptr<Engine::Component>& obj) { return WrapEngineObject(obj); }
 
 // A new System.Collections.Generic.List of the bound class `className` holding the
-// proxies of `items`, in order.
+// proxies of `items`, in order ("System.Object, mscorlib" for an untyped list).
 MonoObject* NewProxyListRaw(const std::string& className, size_t n,
                             const std::function<MonoObject*(size_t)>& item);
 template <class T>

@@ -42,9 +42,8 @@ namespace Vantor.Kandu.Persist {
 }
 
 namespace Vantor.Kandu.Entity {
-    // An entity of the entity model (bound by the entity layer).
+    // An entity of the entity model (bound by the entity layer: entity/bind/GameEntity.bind).
     public partial class GameEntity : Vantor.Kandu.IL.HostObject {
-        internal GameEntity() { }
     }
 
     public interface IGameCom {
