@@ -120,8 +120,13 @@ TweenPtr Tweens_ColorTo(GameObjectPtr go, Engine::Color end, float d) {
     return nullptr;
 }
 std::shared_ptr<Tween::Sequence> Tweens_NewSequence() { return Tween::NewSequence(); }
+// The tweens of the object; for an engine object also those of its transform.
 int32_t Tweens_Kill(std::shared_ptr<Engine::Object> target, bool complete) {
-    return target ? Tween::TweenManager::Kill(target.get(), complete) : 0;
+    if (!target) return 0;
+    int32_t n = Tween::TweenManager::Kill(target.get(), complete);
+    if (auto* go = dynamic_cast<Engine::GameObject*>(target.get()))
+        if (auto t = go->transform()) n += Tween::TweenManager::Kill(t.get(), complete);
+    return n;
 }
 int32_t Tweens_ActiveCount() { return static_cast<int32_t>(Tween::TweenManager::ActiveCount()); }
 

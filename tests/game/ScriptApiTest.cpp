@@ -222,6 +222,19 @@ protected:
         Frames(2);
     }
 
+    // Tweens, the game's tween helpers and movement components, run for 40 frames.
+    void Moves() {
+        auto run = [](const char* method) {
+            std::vector<IL::ScriptValue> args;
+            auto r = Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.MoveApi", method, &args);
+            auto* s = std::get_if<std::string>(&r);
+            return s ? *s : std::string("<no text>");
+        };
+        EXPECT_EQ(run("Start"), "ok");
+        Frames(40, 1.0 / 60);
+        EXPECT_EQ(run("Finish"), "ok");
+    }
+
     void Collections() {
         auto r = Call("Collections");
         ASSERT_TRUE(std::holds_alternative<std::string>(r));
@@ -246,6 +259,7 @@ TEST_F(ScriptApiTest, TextStoresTypedPropertiesAndDataPath) { Stores(); }
 TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); }
 TEST_F(ScriptApiTest, LoadingSaveDataAndSceneMembers) { EarlierLayers(); }
 TEST_F(ScriptApiTest, CollectionTypesInitEveryInstantiation) { Collections(); }
+TEST_F(ScriptApiTest, TweensAndMovementComponentsRunOnTheFrames) { Moves(); }
 
 // Every listed member that a binding table backs was called by the scripts above.
 TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
@@ -262,6 +276,7 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Environment();
     EarlierLayers();
     Collections();
+    Moves();
     Beats();    // raises the exit event
     Logging();  // last: the script replaces the log's sinks
     // The folders below the UI layer; each later folder's script test checks its own lines.
