@@ -54,4 +54,13 @@ public struct Color : IEquatable<Color> {
     public override string ToString() { return "RGBA(" + r.ToString("F3") + ", " + g.ToString("F3") + ", " + b.ToString("F3") + ", " + a.ToString("F3") + ")"; }
 }
 
+[StructLayout(LayoutKind.Sequential)]
+public struct Rect {
+    public float x;
+    public float y;
+    public float width;
+    public float height;
+    public Rect(float x, float y, float width, float height) { this.x = x; this.y = y; this.width = width; this.height = height; }
+}
+
 }

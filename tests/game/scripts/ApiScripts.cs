@@ -136,6 +136,34 @@ public static class Api {
         T.Eq(new Vector2(1.5f, -2), VantorLiteExtension.GetVector2(m, "v2"), "GetVector2");
         T.Eq(new Vector3(1, 2, 3), VantorLiteExtension.GetVector3(m, "v3"), "GetVector3");
         T.Eq(Vector3.zero, VantorLiteExtension.GetVector3(m, "none"), "GetVector3 of a missing key");
+        // A dispatcher of the script's own: listeners in order, one record per delegate,
+        // removal by an equal delegate, cancel, the dump, and the listener surviving a collection.
+        var d = new MsgDispatcher();
+        var heard = new List<string>();
+        Action<MsgData> first = msg => heard.Add("1:" + (msg == null ? "null" : msg.GetString("s")));
+        Action<MsgData> second = msg => { heard.Add("2"); if (msg != null && msg.GetInt("n") == 7) d.CancelMsg(); };
+        Action<MsgData> third = msg => heard.Add("3");
+        d.AddListener("Move@Test", first);
+        d.AddListener("Move@Test", first);
+        d.AddListener("Move@Test", second, false, "second");
+        d.AddListener("Move@Test", third, true);
+        T.Eq(3, d.ListenerCount("Move@Test"), "ListenerCount");
+        T.Check(d.HasListener("Move@Test") && d.HasListener("Move@Test", second) && !d.HasListener("Other"), "HasListener");
+        T.Collect();
+        d.SendMsg("Move@Test");
+        d.SendMsg(m);
+        T.Eq("1:null,2,3,1:text,2", string.Join(",", heard.ToArray()), "SendMsg, then cancelled after the second");
+        T.Check(d.ToDump().StartsWith("[MsgDispatcher] (1)"), "ToDump");
+        d.RemoveListener("Move@Test", second);
+        T.Eq(2, d.ListenerCount("Move@Test"), "RemoveListener by delegate");
+        d.RemoveListener("Move@Test");
+        T.Eq(0, d.ListenerCount("Move@Test"), "RemoveListener of a name");
+        d.AddListener("Other", first);
+        d.ClearAllListener();
+        T.Check(!d.HasListener("Other"), "ClearAllListener");
+        d.AddListener("Other", first);
+        d.Dispose();
+        T.Check(!d.HasListener("Other"), "Dispose");
         var csv = new CSVData("id,name\n1,a\n2,b", 1, 0);
         T.Eq(2, csv.Length, "CSV Length");
         T.Eq("b", csv.GetString(1, "name"), "CSV GetString");

@@ -1,6 +1,8 @@
 using System;
 using System.Collections.Generic;
+using Engine;
 using Vantor.Data;
+using Vantor.Kandu.Audio;
 using Vantor.Kandu.I18n;
 using Vantor.Kandu.SceneUI;
 using Vantor.Kandu.UI;
@@ -24,9 +26,17 @@ public static class ApiScripts {
     static void Check(bool ok, string what) { if (!ok) fails.Add(what); }
 
     static UIManager uim;
+    static List<string> opened = new List<string>();
 
     public static void OpenDialogs(Pirel.UIComponent layer) {
-        uim = new UIManager(layer, "Game", "Bg", 0, 0, 1080, 1920);
+        uim = new UIManager(layer, "Game", "Bg", new Rect(0, 0, 1080, 1920));
+        var audio = new AudioManager(new GameObject("ui_sound"));
+        uim.AudioPlayer = audio;
+        uim.OpenDialogAudio = AudioClip.Create("open", 100, 1, 100);
+        uim.CloseDialogAudio = AudioClip.Create("close", 100, 1, 100);
+        Check(uim.AudioPlayer == audio && uim.OpenDialogAudio.name == "open" && uim.CloseDialogAudio.name == "close",
+              "AudioPlayer/OpenDialogAudio/CloseDialogAudio");
+        uim.AddListener(UIManager.Msg_OpenDialog, msg => opened.Add(msg.GetString("name")));
         uim.Open(new ShopDialog(), true, false, null);
         uim.Open(new BagDialog(), false, true, null);
         Check(uim.CmdQueueCount == 2, "CmdQueueCount");
@@ -39,6 +49,15 @@ public static class ApiScripts {
         Check(shop is ShopDialog && uim.Find(shop) == shop, "Find");
         Check(uim.IsOpen(shop) && uim.IsOpen(typeof(BagDialog)), "IsOpen");
         Check(uim.DialogObjects().Length == 2, "DialogObjects");
+        Check(string.Join(",", opened.ToArray()) == "ShopDialog,BagDialog", "the script hears the open messages");
+        List<DialogInfo> infos = uim.Dialogs;
+        Check(infos.Count == 2 && infos[0].Dialog == shop && infos[0].TypeName == "ShopDialog" && infos[0].NeedBg
+              && !infos[0].IsFixed && infos[1].IsFixed && infos[1].View != null && infos[1].ParentDialog == null,
+              "Dialogs");
+        bool played = false;
+        foreach (var ch in uim.AudioPlayer.Channels)
+            if (ch.AudioCom.clip != null && ch.AudioCom.clip.name == "open" && ch.AudioCom.isPlaying) played = true;
+        Check(played, "the open sound plays");
         uim.Close(shop);
         uim.Close(typeof(ShopDialog));
         uim.CloseAll(true);
@@ -62,9 +81,9 @@ public static class ApiScripts {
         // Scene-attached UI
         var sm = new SceneUIManager("SceneUI", "Scene");
         var pin = new Pin();
-        Check(sm.OpenAt(1, 2, 0, 0.5f, pin, null, false) == pin && pin.view != null, "OpenAt");
+        Check(sm.Open(new Vector3(1, 2, 0), 0.5f, pin, null) == pin && pin.view != null, "Open");
         var menu = new PinMenu();
-        sm.OpenAt(0, 0, 0, 0, menu, null, true);
+        sm.Open(new Vector3(0, 0, 0), 0, menu, null, true);
         Check(sm.CurrentOPDialog == menu, "CurrentOPDialog");
         Check(sm.CloseOperationDialog(null), "CloseOperationDialog");
         sm.Touchable = false;
