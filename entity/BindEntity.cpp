@@ -6,8 +6,6 @@
 #include "entity/Coms.h"
 #include "entity/GameEntity.h"
 #include "entity/ScriptComs.h"
-#include "lite/Log.h"
-#include "script/Adapt.h"
 #include "script/BindSupport.h"
 #include "script/HostObjects.h"
 #include "script/Mono.h"
@@ -97,20 +95,6 @@ MonoObject* GameEntity_Tags(GameEntity& self) {
 }
 void GameEntity_Destroy(GameEntity& self) { self.Destroy(); }
 std::optional<std::string> GameEntity_ToString(GameEntity& self) { return self.ToString(); }
-// A script handler of the entity's messages; a failing handler is logged and the others still run.
-void GameEntity_AddListener(GameEntity& self, std::optional<std::string> name, MonoObject* handler) {
-    auto d = std::make_shared<ManagedDelegate>(handler);
-    self.AddListener(Text(name), ::Vantor::Msg::MsgHandler([d](const ::Vantor::Msg::MsgDataPtr& msg) {
-                         try {
-                             void* args[] = {HostObjects::Wrap(msg)};
-                             d->Invoke(args);
-                         } catch (...) {
-                             ::Vantor::Sys::Log::ErrorCurrent("Message handler error");
-                         }
-                     }));
-}
-void GameEntity_SendMsg(GameEntity& self, std::optional<std::string> name) { self.SendMsg(Text(name)); }
-void GameEntity_SendMsg_2(GameEntity& self, std::shared_ptr<::Vantor::Msg::MsgData> msg) { self.SendMsg(msg); }
 
 // ---- Vantor.Kandu.Entity.Com.GameObjectComBase
 GameObjectPtr GameObjectComBase_get_GO(GameObjectComBase& self) { return self.GO(); }

@@ -42,10 +42,6 @@ namespace Vantor.Kandu.Persist {
 }
 
 namespace Vantor.Kandu.Entity {
-    // An entity of the entity model (bound by the entity layer: entity/bind/GameEntity.bind).
-    public partial class GameEntity : Vantor.Kandu.IL.HostObject {
-    }
-
     public interface IGameCom {
         void OnInit(GameEntity entity);
         void OnDestroy();
