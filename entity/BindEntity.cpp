@@ -39,6 +39,12 @@ std::vector<std::string> Texts(MonoObject* obj) {
 }
 
 std::string Text(const std::optional<std::string>& s) { return s.value_or(std::string()); }
+
+// Scripts and scenes attach the proxy with KanduExtension.GetOrNewComponent.
+[[maybe_unused]] const bool kComponentTypes =
+    (BindSupport::AddComponentType("Vantor.Kandu.Entity.Com.GameObjectProxy",
+                                   Engine::ComponentType::Of<Entity::Com::GameObjectProxy>()),
+     true);
 }  // namespace
 
 // ---- Vantor.Kandu.Entity.GameEntity
@@ -162,5 +168,9 @@ void HeightCom_set_Height(HeightCom& self, float v) { self.Height(v); }
 std::shared_ptr<Entity::Com::EffectPlayerCom> EffectPlayerCom_New() {
     return std::make_shared<Entity::Com::EffectPlayerCom>();
 }
+
+// ---- Vantor.Kandu.Entity.Com.GameObjectProxy
+void GameObjectProxy_Init(Entity::Com::GameObjectProxy& self, std::shared_ptr<GameEntity> entity) { self.Init(entity); }
+std::shared_ptr<GameEntity> GameObjectProxy_get_entity(Entity::Com::GameObjectProxy& self) { return self.entity; }
 
 }  // namespace Vantor::Kandu::IL::Bind

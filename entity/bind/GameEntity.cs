@@ -34,3 +34,15 @@ public abstract class AOnFrameCom : AEntityCom, Vantor.Kandu.Core.IOnFrame {
 }
 
 }
+
+namespace Vantor.Kandu.Entity.Com {
+
+// The entity messages of an engine object's life events.
+public partial class GameObjectProxy {
+    public const string Event_OnStart = "GameObjectCom:OnStrt";
+    public const string Event_OnDestroy = "GameObjectCom:OnDestroy";
+    public const string Event_OnEnable = "GameObjectCom:OnEnable";
+    public const string Event_OnDisable = "GameObjectCom:OnDisable";
+}
+
+}

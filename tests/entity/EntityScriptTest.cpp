@@ -82,9 +82,19 @@ TEST_F(EntityScriptTest, AScriptBuildsTagsMovesAndDestroysAnEntity) {
     EXPECT_FALSE(body->GO());
 }
 
+// The proxy turns the engine object's life into entity messages, in order (a destroyed
+// object is disabled first), and its destruction ends the entity; nothing follows later.
+TEST_F(EntityScriptTest, AnEngineObjectsLifeReachesItsEntity) {
+    EXPECT_EQ(Call("EntityScripts", "ProxyStart"), "OnEnable,OnStrt,OnDisable,OnEnable,OnDisable,OnDestroy|True True");
+    Frames(1);
+    EXPECT_EQ(Call("EntityScripts", "ProxyEnd"), "OnEnable,OnStrt,OnDisable,OnEnable,OnDisable,OnDestroy|True");
+    EXPECT_FALSE(GameEntity::Get("proxied"));
+}
+
 // Every member of the entity layer's api list, called from a script with its result checked.
 TEST_F(EntityScriptTest, EveryListedEntityMemberIsCalled) {
     EXPECT_EQ(Call("ApiScripts", "Everything"), "ok");
+    Call("EntityScripts", "ProxyStart");
     size_t lines = 0;
     auto uncalled = IL::BindingHits::Uncalled(VANTOR_API_MAP, {"entity"}, &lines);
     EXPECT_GT(lines, 50u);

@@ -66,6 +66,29 @@ public static class EntityScripts {
             });
     }
 
+    // An engine object's life as entity messages: the proxy is attached and started, the
+    // object is switched off and on, then destroyed.
+    static List<string> proxyLog = new List<string>();
+    static GameEntity proxied;
+    public static string ProxyStart() {
+        proxyLog.Clear();
+        proxied = new GameEntity("proxied");
+        var go = new GameObject("proxied_go");
+        var proxy = KanduExtension.GetOrNewComponent(go, typeof(GameObjectProxy)) as GameObjectProxy;
+        foreach (string n in new string[] { GameObjectProxy.Event_OnEnable, GameObjectProxy.Event_OnStart,
+                                            GameObjectProxy.Event_OnDisable, GameObjectProxy.Event_OnDestroy }) {
+            string name = n;
+            proxied.AddListener(name, m => proxyLog.Add(name.Substring("GameObjectCom:".Length)));
+        }
+        proxy.Init(proxied);
+        bool kept = proxy.entity == proxied;
+        go.SetActive(false);
+        go.SetActive(true);
+        Engine.Object.Destroy(go);
+        return string.Join(",", proxyLog) + "|" + kept + " " + proxied.IsDestroyed;
+    }
+    public static string ProxyEnd() { return string.Join(",", proxyLog) + "|" + proxied.IsDestroyed; }
+
     public static string Where() { return body.Pos.ToString(); }
 
     public static string Destroy() {
