@@ -2,13 +2,21 @@
 // a message to 100 host listeners, and destroying 10,000 entities by id prefix.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "EntityBindingsGen.h"
 
 #include "engine/Player.h"
 #include "entity/Coms.h"
 #include "entity/GameEntity.h"
 #include "lite/Log.h"
+#include "script/ScriptRuntime.h"
+#include "script/ScrivoEnv.h"
 
 namespace {
 
@@ -104,6 +112,43 @@ void BM_EntitySendMsg100Listeners(benchmark::State& state) {
     e->Destroy();
 }
 BENCHMARK(BM_EntitySendMsg100Listeners)->Arg(0)->Arg(1);
+
+std::string BuildDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return exe.substr(0, exe.rfind('/')) + "/../";
+}
+
+std::vector<uint8_t> Read(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// SendMsg to 100 script listeners (C# lambdas of tests/entity/scripts): each is a managed call.
+void BM_EntitySendMsg100ScriptListeners(benchmark::State& state) {
+    Quiet();
+    namespace IL = Vantor::Kandu::IL;
+    static std::shared_ptr<IL::ScrivoEnv> env = [] {
+        IL::ScriptRuntime::SetBindingsPath(BuildDir() + "scripts/Vantor.Bindings.dll");
+        auto e = IL::ScrivoEnv::New();
+        IL::Bind::RegisterEntityBindings();
+        auto dll = Read(BuildDir() + "tests/entity/EntityScripts.dll");
+        auto mdb = Read(BuildDir() + "tests/entity/EntityScripts.dll.mdb");
+        e->Load(dll, &mdb);
+        return e;
+    }();
+    std::vector<IL::ScriptValue> args{std::string("bench_script_msg"), int32_t(100)};
+    env->ExecuteStaticMethod("Zelk.Tarvo.EntityTest.BenchScripts", "ListenMany", &args);
+    auto e = GameEntity::Get("bench_script_msg");
+    if (!e) {
+        state.SkipWithError("the script listeners were not added");
+        return;
+    }
+    for (auto _ : state) e->SendMsg("Tick");
+    e->Destroy();
+}
+BENCHMARK(BM_EntitySendMsg100ScriptListeners);
 
 // DestroyWithPrefix over 10,000 entities of three components and two tags, among
 // 10,000 others that stay (made again outside the timing each round).

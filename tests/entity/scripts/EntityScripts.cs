@@ -101,3 +101,19 @@ public static class EntityScripts {
 }
 
 }
+
+namespace Zelk.Tarvo.EntityTest {
+
+// For the message benchmark: `n` script listeners of one message on an entity.
+public static class BenchScripts {
+    public static int heard;
+    public static void ListenMany(string id, int n) {
+        GameEntity e = GameEntity.GetOrNew(id);
+        for (int i = 0; i < n; ++i) {
+            int k = i;
+            e.AddListener("Tick", m => heard += k);
+        }
+    }
+}
+
+}
