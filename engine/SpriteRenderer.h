@@ -34,14 +34,21 @@ private:
     bool enabled_ = true;
 };
 
+// How an image fills its rectangle: stretched whole, or with its borders kept and the
+// middle stretched.
+enum class ImageType : int32_t { Simple = 0, Sliced = 1 };
+
 // A UI element that shows a sprite.
 class Image : public Graphic {
 public:
     const std::shared_ptr<Sprite>& sprite() const noexcept { return sprite_; }
     void setSprite(std::shared_ptr<Sprite> s) { sprite_ = std::move(s); }
+    ImageType type() const noexcept { return type_; }
+    void setType(ImageType t) noexcept { type_ = t; }
 
 private:
     std::shared_ptr<Sprite> sprite_;
+    ImageType type_ = ImageType::Simple;
 };
 
 }  // namespace Engine

@@ -71,6 +71,8 @@ bool GameObject_get_activeSelf(Engine::GameObject& self) { return self.activeSel
 void GameObject_SetActive(Engine::GameObject& self, bool value) { self.SetActive(value); }
 int32_t GameObject_get_childCount(Engine::GameObject& self) { return self.transform()->childCount(); }
 std::shared_ptr<Engine::GameObject> Component_get_gameObject(Engine::Component& self) { return self.gameObject(); }
+int32_t Transform_get_childCount(Engine::Transform& self) { return self.childCount(); }
+std::shared_ptr<Engine::Texture2D> Sprite_get_texture(Engine::Sprite& self) { return self.texture(); }
 std::shared_ptr<Engine::AudioClip> AudioSource_get_clip(Engine::AudioSource& self) { return self.clip(); }
 bool AudioSource_get_isPlaying(Engine::AudioSource& self) { return self.isPlaying(); }
 bool AudioSource_get_loop(Engine::AudioSource& self) { return self.loop(); }
