@@ -104,6 +104,7 @@ std::optional<std::string> GameEntity_ToString(GameEntity& self) { return self.T
 
 // ---- Vantor.Kandu.Entity.Com.GameObjectComBase
 GameObjectPtr GameObjectComBase_get_GO(GameObjectComBase& self) { return self.GO(); }
+std::shared_ptr<Engine::Transform> GameObjectComBase_get_Transform(GameObjectComBase& self) { return self.Transform(); }
 Engine::Vector3 GameObjectComBase_get_Pos(GameObjectComBase& self) { return self.Pos(); }
 void GameObjectComBase_set_Pos(GameObjectComBase& self, Engine::Vector3 v) { self.Pos(v); }
 float GameObjectComBase_get_PosX(GameObjectComBase& self) { return self.PosX(); }

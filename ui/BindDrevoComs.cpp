@@ -79,6 +79,8 @@ void DrevoObjectCom_Refresh(DrevoObjectCom& self) { self.Refresh(); }
 
 // ---- Vantor.Kandu.UI.DrevoImageCom
 std::shared_ptr<DrevoImageCom> DrevoImageCom_New() { return std::make_shared<DrevoImageCom>(); }
+std::shared_ptr<Engine::Sprite> DrevoImageCom_get_Img(DrevoImageCom& self) { return self.Img(); }
+void DrevoImageCom_set_Img(DrevoImageCom& self, std::shared_ptr<Engine::Sprite> sprite) { self.Img(sprite); }
 
 // ---- Vantor.Kandu.UI.DrevoObjMoveCom
 std::shared_ptr<DrevoObjMoveCom> DrevoObjMoveCom_New() { return std::make_shared<DrevoObjMoveCom>(); }

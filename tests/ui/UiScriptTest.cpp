@@ -136,15 +136,15 @@ TEST_F(UiScriptTest, ScriptsFlashSpritesAndPlayFrames) { RunEffectScript(this); 
 namespace {
 // The engine-UI entity components and the joystick from a script, over 10 frames.
 void DrevoFromScripts() {
-    auto run = [](const char* method) {
-        std::vector<IL::ScriptValue> args;
+    auto run = [](const char* method, std::vector<IL::ScriptValue> args) {
         auto r = VantorTest::UiScripts().ExecuteStaticMethod("Zelk.Tarvo.UiTest.DrevoScripts", method, &args);
         auto* s = std::get_if<std::string>(&r);
         return s ? *s : std::string("<no text>");
     };
-    EXPECT_EQ(run("Start"), "ok");
+    auto smile = SmileSprite();
+    EXPECT_EQ(run("Start", {IL::Host(smile, "Engine.Sprite")}), "ok");
     Engine::Player::RunFrames(10, 1.0 / 60);
-    EXPECT_EQ(run("Finish"), "ok");
+    EXPECT_EQ(run("Finish", {}), "ok");
 }
 }  // namespace
 

@@ -64,6 +64,7 @@ public static class ApiScripts {
         goCom.RemoveChild("kid2");
         Check(goCom.GetChild("kid2") == null, "RemoveChild(name)");
         Check(goCom.GO == go && goCom.ToString().StartsWith("GameObjectCom(name=api_a,pos="), "GO/ToString");
+        Check(goCom.Transform != null && goCom.Transform.gameObject == go, "Transform");
 
         var tmpl = new GameObject("tmpl");
         var copy = new GameObjectCom(tmpl, new Vector3(5, 6, 7));

@@ -18,7 +18,7 @@ public static class DrevoScripts {
     static GameEntity el;
     static DrevoObjectCom obj;
 
-    public static string Start() {
+    public static string Start(Sprite smile) {
         fails.Clear(); heard.Clear();
         el = new GameEntity("ui_el");
         obj = el.NewCom<DrevoObjectCom>();
@@ -41,6 +41,11 @@ public static class DrevoScripts {
         Check(obj.Parent == parent, "SetParent/Parent");
         var image = new GameEntity("ui_img").NewCom<DrevoImageCom>();
         Check(image != null && image.GO != null && image.Size == new Vector2(100, 100), "DrevoImageCom");
+        // The sprite sets the size: its texture rectangle, or (1, 1) for none.
+        image.Img = smile;
+        Check(image.Img == smile && image.Size == new Vector2(40, 32), "Img " + image.Size);
+        image.Img = null;
+        Check(image.Img == null && image.Size == new Vector2(1, 1), "Img = null " + image.Size);
 
         var made = new DrevoImageCom();
         Check(made.Size == new Vector2(100, 100) && made.GO == null, "DrevoImageCom()");
