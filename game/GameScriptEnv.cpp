@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "game/DropTable.h"
 #include "game/GameConfig.h"
 #include "lite/IOUtils.h"
 #include "lite/Log.h"
@@ -24,7 +25,8 @@ std::shared_ptr<GameScriptEnv> GameScriptEnv::Create() {
     return env;
 }
 
-void GameScriptEnv::Init(IL::ScvDomain&) {}
+// The game's own adaptors: script drop tables.
+void GameScriptEnv::Init(IL::ScvDomain&) { Data::Drop::RegisterDropTableScripting(); }
 
 bool GameScriptEnv::Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes) {
     if (GameConfig::UseScv) {

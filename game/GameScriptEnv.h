@@ -17,7 +17,7 @@ public:
     // registrations, then the call bindings of the host classes.
     static std::shared_ptr<GameScriptEnv> Create();
 
-    // The game's registrations on a domain (drop tables are not built yet: nothing to add).
+    // The game's registrations on a domain: the drop-table adaptor.
     static void Init(Vantor::Kandu::IL::ScvDomain& domain);
 
     const std::shared_ptr<Vantor::Kandu::IL::ScrivoEnv>& Scv() const noexcept { return scv_; }

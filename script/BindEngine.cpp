@@ -73,6 +73,11 @@ int32_t GameObject_get_childCount(Engine::GameObject& self) { return self.transf
 std::shared_ptr<Engine::GameObject> Component_get_gameObject(Engine::Component& self) { return self.gameObject(); }
 int32_t Transform_get_childCount(Engine::Transform& self) { return self.childCount(); }
 std::shared_ptr<Engine::Texture2D> Sprite_get_texture(Engine::Sprite& self) { return self.texture(); }
+std::shared_ptr<Engine::Sprite> Sprite_Create(std::shared_ptr<Engine::Texture2D> texture, Engine::Rect rect,
+                                              Engine::Vector2 pivot) {
+    return Engine::Sprite::Create(std::move(texture), rect, pivot);
+}
+Engine::Rect Sprite_get_rect(Engine::Sprite& self) { return self.rect(); }
 std::shared_ptr<Engine::AudioClip> AudioSource_get_clip(Engine::AudioSource& self) { return self.clip(); }
 bool AudioSource_get_isPlaying(Engine::AudioSource& self) { return self.isPlaying(); }
 bool AudioSource_get_loop(Engine::AudioSource& self) { return self.loop(); }

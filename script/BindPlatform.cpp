@@ -73,12 +73,12 @@ TweenPtr Tweener_Pause(Tween::Tweener& self) { return self.Pause(); }
 TweenPtr Tweener_Play(Tween::Tweener& self) { return self.Play(); }
 void Tweener_Kill(Tween::Tweener& self, bool complete) { self.Kill(complete); }
 void Tweener_Complete(Tween::Tweener& self) { self.Complete(); }
-bool Tweener_IsActive(Tween::Tweener& self) { return self.IsActive(); }
-bool Tweener_IsPlaying(Tween::Tweener& self) { return self.IsPlaying(); }
-bool Tweener_IsComplete(Tween::Tweener& self) { return self.IsComplete(); }
-float Tweener_get_Duration(Tween::Tweener& self) { return self.duration(); }
-float Tweener_get_Elapsed(Tween::Tweener& self) { return self.elapsed(); }
-int32_t Tweener_get_Loops(Tween::Tweener& self) { return self.loops(); }
+bool Tweener_get_IsActive(Tween::Tweener& self) { return self.IsActive(); }
+bool Tweener_get_IsPlaying(Tween::Tweener& self) { return self.IsPlaying(); }
+bool Tweener_get_IsComplete(Tween::Tweener& self) { return self.IsComplete(); }
+float Tweener_get_duration(Tween::Tweener& self) { return self.duration(); }
+float Tweener_get_elapsed(Tween::Tweener& self) { return self.elapsed(); }
+int32_t Tweener_get_loops(Tween::Tweener& self) { return self.loops(); }
 
 // ---- Tween.Sequence
 std::shared_ptr<Tween::Sequence> Sequence_Append(Tween::Sequence& self, TweenPtr t) { return self.Append(t); }

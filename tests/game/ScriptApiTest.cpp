@@ -14,6 +14,7 @@
 #include "engine/Application.h"
 #include "engine/Assets.h"
 #include "engine/Input.h"
+#include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "game/GameConst.h"
 #include "lite/DataPersistManager.h"
@@ -235,6 +236,23 @@ protected:
         EXPECT_EQ(run("Finish"), "ok");
     }
 
+    // A board from a CSV table, three items merged, drops from a drop-table set
+    // (tests/game/scripts/BoardScripts.cs).
+    void Board() {
+        Engine::Random::InitState(11);
+        auto r = Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.Board", "MergeThree", nullptr);
+        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << (log.Errors().empty() ? "" : log.Errors().front());
+        EXPECT_EQ(std::get<std::string>(r).substr(0, 9), "merged 7 ") << std::get<std::string>(r);
+        EXPECT_EQ(std::get<std::string>(r).find("coin"), std::string::npos) << std::get<std::string>(r);
+        for (const char* m : {"Footprints", "Tables"})
+            EXPECT_EQ(Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.Board", m, nullptr),
+                      IL::ScriptValue(std::string("ok")))
+                << m << ": " << (log.Errors().empty() ? "" : log.Errors().back());
+        // A script table that returns the wrong kind of list fails the whole set.
+        EXPECT_EQ(Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.Board", "BadScriptTable", nullptr),
+                  IL::ScriptValue(std::string("failed InvalidCastException")));
+    }
+
     void Collections() {
         auto r = Call("Collections");
         ASSERT_TRUE(std::holds_alternative<std::string>(r));
@@ -260,6 +278,7 @@ TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); 
 TEST_F(ScriptApiTest, LoadingSaveDataAndSceneMembers) { EarlierLayers(); }
 TEST_F(ScriptApiTest, CollectionTypesInitEveryInstantiation) { Collections(); }
 TEST_F(ScriptApiTest, TweensAndMovementComponentsRunOnTheFrames) { Moves(); }
+TEST_F(ScriptApiTest, BoardFromACsvTableMergesThreeItemsAndDraws) { Board(); }
 
 // Every listed member that a binding table backs was called by the scripts above.
 TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
@@ -278,7 +297,8 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Collections();
     Moves();
     Beats();    // raises the exit event
-    Logging();  // last: the script replaces the log's sinks
+    Logging();  // the script replaces the log's sinks
+    Board();    // after the beat test, whose collected handler no other script may keep
     // The folders below the UI layer; each later folder's script test checks its own lines.
     size_t lines = 0;
     auto uncalled = IL::BindingHits::Uncalled(

@@ -27,7 +27,7 @@ public static class MoveApi {
         f = 0; d = 0; i = 0; c = new Color(0, 0, 0, 0); v2 = new Vector2(0, 0); v3 = new Vector3(0, 0, 0); updates = 0;
         Tweener tf = Tweens.To(() => f, x => f = x, 10f, 0.5f).SetEase(Ease.Linear).SetLoops(1, LoopType.Restart)
             .SetDelay(0).OnUpdate(() => updates++).OnComplete(() => done.Add("f")).OnKill(() => done.Add("f killed"));
-        Check(tf.Duration == 0.5f && tf.Loops == 1 && tf.Elapsed == 0 && tf.IsActive() && tf.IsPlaying(), "Duration/Loops/Elapsed");
+        Check(tf.duration == 0.5f && tf.loops == 1 && tf.elapsed == 0 && tf.IsActive && tf.IsPlaying, "duration/loops/elapsed");
         Tweens.To(() => d, x => d = x, 2.0, 0.5f);
         Tweens.To(() => i, x => i = x, 8, 0.5f);
         Tweens.To(() => c, x => c = x, new Color(1, 1, 1, 1), 0.5f);
@@ -36,17 +36,17 @@ public static class MoveApi {
 
         float p = 0;
         Tweener paused = Tweens.To(() => p, x => p = x, 1f, 0.5f).Pause();
-        Check(!paused.IsPlaying() && paused.IsActive(), "Pause");
+        Check(!paused.IsPlaying && paused.IsActive, "Pause");
         paused.Play();
-        Check(paused.IsPlaying(), "Play");
+        Check(paused.IsPlaying, "Play");
         float k = 0;
         Tweener killed = Tweens.To(() => k, x => k = x, 1f, 0.5f);
         killed.Kill();
-        Check(!killed.IsActive() && !killed.IsComplete() && k == 0, "Kill");
+        Check(!killed.IsActive && !killed.IsComplete && k == 0, "Kill");
         float e = 0;
         Tweener completed = Tweens.To(() => e, x => e = x, 1f, 0.5f);
         completed.Complete();
-        Check(completed.IsComplete() && e == 1, "Complete");
+        Check(completed.IsComplete && e == 1, "Complete");
 
         moved = new GameObject("api_moved");
         local = new GameObject("api_local");
