@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,9 @@ public:
     // True once an assembly was loaded outside the interpreter switch (UseScv off).
     bool HasAssembly() const noexcept { return assemblyLoaded_; }
 
-    bool Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes);
+    // With `image`, the assembly is that part of dllBytes (an entry stored in the archive
+    // dllBytes holds), read in place.
+    bool Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* pdbBytes, std::span<const uint8_t> image = {});
     bool Load(const std::string& dllFilename, const std::string& pdbFilename);
     // Guarded in interpreter mode (UseScv); by name alone and unguarded otherwise.
     void ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,

@@ -3,7 +3,9 @@
 #include <unordered_map>
 
 #include "BindingsGen.h"
+#include "core/DevHelper.h"
 #include "core/MainThreadCallback.h"
+#include "core/UIUtils.h"
 #include "engine/Transform.h"
 #include "script/Adapt.h"
 #include "script/BindSupport.h"
@@ -184,4 +186,15 @@ Engine::Vector2 MathUtils_VectorLength(float angle, float length) {
 
 std::shared_ptr<ScvDomain> ScrivoEnv_get_Domain(ScrivoEnv& self) { return self.Domain; }
 
+}  // namespace Vantor::Kandu::IL::Bind
+
+namespace Vantor::Kandu::IL::Bind {
+float UIUtils_ScreenPixels2Cm(float value) { return Utils::UIUtils::ScreenPixels2Cm(value); }
+bool UIUtils_IsPointerOverUIObject(Engine::Vector2 pos) { return Utils::UIUtils::IsPointerOverUIObject(pos); }
+std::optional<std::string> UIUtils_ColorToHex(Engine::Color color) { return Utils::UIUtils::ColorToHex(color); }
+Engine::Color UIUtils_HexToColor(std::optional<std::string> hex) { return Utils::UIUtils::HexToColor(hex.value_or(std::string())); }
+}  // namespace Vantor::Kandu::IL::Bind
+
+namespace Vantor::Kandu::IL::Bind {
+void DevHelper_CheckMissComponents() { Tools::DevHelper::CheckMissComponents(); }
 }  // namespace Vantor::Kandu::IL::Bind

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,9 @@
 #include "engine/Assets.h"
 #include "engine/Input.h"
 #include "engine/Random.h"
+#include "input/MobileEvents.h"
 #include "engine/SceneManager.h"
+#include "engine/Screen.h"
 #include "game/GameConst.h"
 #include "lite/DataPersistManager.h"
 #include "game/GameScene.h"
@@ -42,6 +45,14 @@ std::shared_ptr<Game::GameScriptEnv> Scripts() {
         return e;
     }();
     return env;
+}
+
+// Zeroes the native stack below the caller: the runtime scans thread stacks
+// conservatively, so a stale slot left there by an earlier script call could keep a
+// released script object alive.
+[[gnu::noinline]] void ScrubStack() {
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof(area); ++i) area[i] = 0;
 }
 
 const char* const kUcid = "0123456789abcdef0123456789abcdef";
@@ -85,6 +96,23 @@ protected:
     }
 
     void Logging() { Ok("Logging"); }
+    void Dispatch() { Ok("Dispatch"); }
+    void Helpers() { Ok("Helpers"); }
+    // Files written by scripts; the LZMA file read back by xz.
+    void Files() {
+        Ok("Files", {tmp.string()});
+        auto r = VantorTest::RunCommand("xz --format=lzma -dc '" + (tmp / "packed.lzma").string() + "' | wc -c");
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_EQ(std::stoi(r.out), 300);
+    }
+    // Archives made by scripts, read back by Python's zipfile.
+    void Zip() {
+        Ok("Zip", {tmp.string()});
+        auto r = VantorTest::RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + (tmp / "made" / "f.zip").string() +
+                                        "'); print(z.namelist(), z.read('x/one.txt').decode())\"");
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find("['x/one.txt'] single"), std::string::npos) << r.out;
+    }
     void Records() { Ok("Records"); }
 
     void Beats() {
@@ -96,6 +124,7 @@ protected:
         VantorEngine::_onExitGame();
         EXPECT_EQ(Call("Frames"), IL::ScriptValue(6));
         Ok("EngineCheck");
+        ScrubStack();
         Ok("EngineReleased");
         Frames(1);
         EXPECT_EQ(Call("Frames"), IL::ScriptValue(6)) << "no handler left on the beat";
@@ -120,6 +149,15 @@ protected:
     void ObjectsAndGeometry() {
         Ok("Objects");
         Ok("Geometry");
+        Engine::Screen::SetDpi(254);
+        Ok("UIHelpers");
+        Ok("Comparers");
+        auto broken = Engine::GameObject::Create("broken");
+        broken->AddMissingScript();
+        engineErrors.clear();
+        Call("DevCheck");
+        EXPECT_EQ(engineErrors, std::vector<std::string>{"Miss Componments in [broken]"});
+        Engine::Screen::ResetForTests();
     }
 
     void ResourcesAndSound() {
@@ -174,7 +212,36 @@ protected:
         Expect("InputCheck",
                   IL::ScriptValue(std::string("down(100.00, 100.00),fingers1,up(100.00, 100.00),click(100.00, 100.00),"
                                               "left(5.00, 5.00),scroll2")));
+        ScrubStack();
         Ok("InputReleased");
+    }
+
+    // A failing script callback is an error of its caller, never a crash: the engine logs
+    // a failed next-frame call; the host code that raised the event gets the script's error.
+    void Failing() {
+        Ok("ThrowNextFrame");
+        Frames(1);
+        std::string errors;
+        for (auto& e : log.Errors()) errors += e + "\n";
+        EXPECT_NE(errors.find("Execute next frame action error"), std::string::npos) << errors;
+        try {
+            Vantor::Kandu::Core::VantorEngine::_onActive(false);
+            ADD_FAILURE() << "the handler's error reaches the caller";
+        } catch (const IL::ScriptException& e) {
+            EXPECT_EQ(e.Kind(), "System.ArgumentException");
+            EXPECT_EQ(e.Message(), "failed on pause False");
+        }
+        Ok("ThrowCleanup");
+    }
+
+    // A worker thread calls a script callback: the call waits for the main thread's frame.
+    void Threads() {
+        Ok("ThreadsStart");
+        auto click = GameConst::IEM->GetOrNewEvent<Vantor::Kandu::InputEvent::Mobile::SinglePointEvent>();
+        std::thread([click] { click->OnClick(Engine::Vector2(3, 4)); }).join();
+        EXPECT_EQ(Call("ThreadCalls"), IL::ScriptValue(0)) << "not run on the worker";
+        Frames(1);
+        Ok("ThreadsCheck");
     }
 
     void Registry() {
@@ -191,7 +258,11 @@ protected:
         EXPECT_EQ(Call("Layers"), IL::ScriptValue(std::string("True,False,False")));
     }
 
-    void Stores() { Ok("Stores", {(tmp / "store").string()}); }
+    void Stores() {
+        Ok("Stores", {(tmp / "store").string()});
+        ASSERT_TRUE(RunUntil([] { return Vantor::Persist::DataPersistManager::IsCompleted(); }));
+        Ok("StoresSaved", {(tmp / "store").string()});
+    }
 
     void Environment() {
         auto reports = tmp / "reports.log";
@@ -264,6 +335,10 @@ protected:
 
 TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
 TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
+TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
+TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
+TEST_F(ScriptApiTest, ZipArchivesMadeChangedReadAndUnpacked) { Zip(); }
+TEST_F(ScriptApiTest, FilesWrittenReadFoundCopiedAndMoved) { Files(); }
 TEST_F(ScriptApiTest, FrameBeatAndLifeEventsCallScriptHandlersWhileSubscribed) { Beats(); }
 TEST_F(ScriptApiTest, GameClockFollowsTheHost) { Clock(); }
 TEST_F(ScriptApiTest, ActionSetFinishesOnceItsScriptActionsEnd) { ActionSet(); }
@@ -272,6 +347,8 @@ TEST_F(ScriptApiTest, EngineObjectHelpersAndGeometry) { ObjectsAndGeometry(); }
 TEST_F(ScriptApiTest, ResourcesLoadAndASoundPlaysOnAChannel) { ResourcesAndSound(); }
 TEST_F(ScriptApiTest, GameServerRequestsFromScriptsReachTheReferenceServer) { Server(); }
 TEST_F(ScriptApiTest, GesturesFromInjectedInputCallScriptHandlers) { Gestures(); }
+TEST_F(ScriptApiTest, CallbackFromAnotherThreadRunsOnTheMainThread) { Threads(); }
+TEST_F(ScriptApiTest, AFailingScriptCallbackIsLogged) { Failing(); }
 TEST_F(ScriptApiTest, RegistryAndSwitchesReadAndReplaced) { Registry(); }
 TEST_F(ScriptApiTest, TextStoresTypedPropertiesAndDataPath) { Stores(); }
 TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); }
@@ -283,6 +360,10 @@ TEST_F(ScriptApiTest, BoardFromACsvTableMergesThreeItemsAndDraws) { Board(); }
 // Every listed member that a binding table backs was called by the scripts above.
 TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Records();
+    Dispatch();
+    Helpers();
+    Zip();
+    Files();
     Clock();
     ActionSet();
     Scheduler();
