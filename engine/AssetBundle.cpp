@@ -238,8 +238,9 @@ bool AssetBundle::ReadEntry(const std::string& file, std::vector<uint8_t>& out) 
         if (n <= 0) break;
         got += static_cast<zip_uint64_t>(n);
     }
-    // A short read or a CRC mismatch shows at close.
-    const bool ok = got == st.size && zip_fclose(f) == 0;
+    // A CRC mismatch shows at close; the entry is closed however the read ended.
+    const bool closed = zip_fclose(f) == 0;
+    const bool ok = got == st.size && closed;
     if (!ok) out.clear();
     return ok;
 }
