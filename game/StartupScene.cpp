@@ -33,6 +33,7 @@
 #include "input/InputEventManager.h"
 #include "lite/DataUtils.h"
 #include "lite/IOUtils.h"
+#include "lite/JsonText.h"
 #include "lite/LangUtils.h"
 #include "lite/Log.h"
 #include "lite/PropsSaveData.h"
@@ -126,7 +127,7 @@ void StartupScene::step1_initSystem() {
     Timing().step1 = std::chrono::steady_clock::now();
     // 1. The version record.
     auto verText = Engine::Resources::LoadText("ver");
-    auto verJson = verText ? nlohmann::json::parse(verText->text(), nullptr, false) : nlohmann::json();
+    auto verJson = verText ? Vantor::Json::Parse(verText->text()) : nlohmann::json();
     if (!verText || !verJson.is_object()) {
         GameUtils::FinalError("Cannot read the version record \"ver\"");
         return;
@@ -284,13 +285,15 @@ void StartupScene::onInitReply(const std::optional<std::string>& text, int64_t t
         GameUtils::FinalError(Data::SysMsg::NetworkError("init"));
         return;
     }
-    auto j = nlohmann::json::parse(*text, nullptr, false);
+    auto j = Vantor::Json::Parse(*text);
     Data::InitInfo init;
     try {
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         init = j.get<Data::InitInfo>();
-    } catch (const std::exception&) {
-        Log::Error("Init answer is not an init record");
+        if (!Data::IsSaneServerTime(init.Time, Vantor::Sys::SystemClock::UtcNowMs()))
+            throw std::runtime_error("Time is too far from the device's clock");
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Init answer is not an init record: ") + e.what());
         GameUtils::FinalError(Data::SysMsg::NetworkError("init"));
         return;
     }

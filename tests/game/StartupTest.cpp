@@ -159,3 +159,15 @@ TEST_F(StartupTest, FailureBranchesEndInTheErrorSceneWithTheirCause) {
         EXPECT_EQ(reported, c.reported);
     }
 }
+
+// A server time the clock cannot take is a bad init answer: the error scene, not a clock
+// set to the year 292 million.
+TEST_F(StartupTest, AServerTimeFarFromTheDevicesIsABadAnswer) {
+    Vantor::Server::InitConfig c;
+    c.Time = INT64_MAX;
+    StartServer(c);
+    ClientRun r = Client();
+    EXPECT_EQ(r.code, 3) << r.Text();
+    EXPECT_TRUE(r.Has("start-up failed: Network error, please check your network. Code:init")) << r.Text();
+    EXPECT_TRUE(r.Has("Init answer is not an init record: Time is too far from the device's clock")) << r.Text();
+}
