@@ -138,6 +138,10 @@ void StartupScene::step1_initSystem() {
         GameUtils::FinalError(std::string("Bad version record \"ver\" : ") + e.what());
         return;
     }
+    // Release builds log at info level and never beside the scrambled requests their
+    // plain data; development builds log everything.
+    if (GameConst::Ver->IsRelease) Log::LogLevel = Vantor::Sys::LogType::Info;
+    Vantor::Kandu::Net::GameServer::LogPlainData = !GameConst::Ver->IsRelease;
     if (Log::DebugEnabled()) Log::Debug("Load ver info : " + nlohmann::ordered_json(*GameConst::Ver).dump());
 
     // 2. The engine core, in development mode for builds that are not releases.

@@ -61,9 +61,10 @@ public:
         ASSERT_TRUE(server->Start());
         PointAt(server->BaseURL() + "/init");
     }
-    void PointAt(const std::string& initURL) {
+    void PointAt(const std::string& initURL, bool release = false) {
         auto ver = nlohmann::ordered_json::parse(std::ifstream(VANTOR_SOURCE_DIR "/demo/Resources/ver.json"));
         ver["InitURL"] = initURL;
+        if (release) ver["IsRelease"] = true;
         std::ofstream(dir / "resources" / "ver.json") << ver.dump(2);
     }
     ClientRun Client() {
@@ -158,6 +159,19 @@ TEST_F(StartupTest, FailureBranchesEndInTheErrorSceneWithTheirCause) {
         const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;
         EXPECT_EQ(reported, c.reported);
     }
+}
+
+// A release build logs at info level: no debug line, and so never the plain request data
+// beside its scrambled form.
+TEST_F(StartupTest, AReleaseBuildLogsAtInfoLevel) {
+    StartServer();
+    PointAt(server->BaseURL() + "/init", true);
+    ClientRun r = Client();
+    ASSERT_EQ(r.code, 0) << r.Text();
+    EXPECT_TRUE(r.Has("the game's entry point Zelk.Tarvo.InitMain.Main ran")) << r.Text();
+    EXPECT_FALSE(r.Has("[Debug]")) << r.Text();
+    EXPECT_FALSE(r.Has("[HttpReqeust]")) << r.Text();
+    EXPECT_FALSE(r.Has("\"DeviceModel\"")) << r.Text();
 }
 
 // A server time the clock cannot take is a bad init answer: the error scene, not a clock
