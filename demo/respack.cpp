@@ -14,7 +14,7 @@
 
 #include "lite/DataUtils.h"
 #include "lite/ZipUtils.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "LoadingBindingsGen.h"
 #include "PersistBindingsGen.h"
 #include "ResBindingsGen.h"
+#include "UiBindingsGen.h"
 
 namespace Zelk::Tarvo::Game {
 
@@ -16,6 +17,7 @@ void RegisterHostBindings() {
         Vantor::Kandu::IL::Bind::RegisterResBindings();
         Vantor::Kandu::IL::Bind::RegisterPersistBindings();
         Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
+        Vantor::Kandu::IL::Bind::RegisterUiBindings();
         Vantor::Kandu::IL::Bind::RegisterGameBindings();
     });
 }

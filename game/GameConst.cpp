@@ -1,7 +1,7 @@
 #include "game/GameConst.h"
 
 #include "net/GameServer.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 
 namespace Zelk::Tarvo::Game {
 

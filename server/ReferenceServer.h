@@ -32,7 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "server/Faults.h"
 #include "server/Forms.h"
 

@@ -28,7 +28,7 @@
 #include "game/GameScene.h"
 #include "game/GameUtils.h"
 #include "game/StartupScene.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "net/WebRequest.h"
 
 #ifndef VANTOR_DEMO_RESOURCES

@@ -4,7 +4,7 @@
 
 #include "core/VantorEngine.h"
 #include "engine/Application.h"
-#include "persist/StreamingUtils.h"
+#include "net/StreamingUtils.h"
 #include "support/WebFixture.h"
 
 using Vantor::Kandu::Core::Platform;

@@ -1,14 +1,11 @@
 // Where local files live and how they are addressed: the persistent data folder, the
 // read-only packaged folder, and the addresses the web request facility takes for
 // them. ClientUtils and StreamingUtils build on these; so does the cached download.
+// Reading and writing the files is lite/FileIO's.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Vantor::Kandu::Net::LocalFiles {
 
@@ -25,13 +22,5 @@ std::string DataURL(std::string_view name);
 // with "file://".
 std::string StreamingPath(std::string_view name);
 std::string StreamingURL(std::string_view name);
-
-// The whole file, or nullopt when it does not exist. Other failures throw IOException.
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
-
-// Writes through a temporary file in the same folder renamed over the target, so the
-// target is either the old or the new content. Creates missing folders. On failure
-// returns false and sets `error`.
-bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> data, std::string& error);
 
 }  // namespace Vantor::Kandu::Net::LocalFiles

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Application.h"
-#include "persist/ClientUtils.h"
+#include "net/ClientUtils.h"
 #include "support/WebFixture.h"
 
 using Vantor::Kandu::Utils::ClientUtils;
@@ -61,6 +61,23 @@ TEST_F(ClientUtilsTest, FilesUnderTheDataFolder) {
     EXPECT_FALSE(fs::exists(Data("res")));
     for (auto& e : fs::recursive_directory_iterator(tmp / "data"))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A link in place of a data file is never written through: the write fails with an
+// error line and the file the link points at keeps its content.
+TEST_F(ClientUtilsTest, WritesRefuseALinkInPlaceOfTheFile) {
+    fs::create_directories(Data(""));
+    WriteText(tmp / "outside.txt", "kept");
+    fs::create_symlink(tmp / "outside.txt", Data("a.txt"));
+    log.Clear();
+    EXPECT_FALSE(ClientUtils::WriteTextFile("a.txt", "new"));
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Write text file error : " + Data("a.txt").string()});
+    const auto records = log.Records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& r) {
+        return r.exMessage.starts_with("Refusing symbolic link");
+    }));
+    EXPECT_EQ(ReadText(tmp / "outside.txt"), "kept");
+    EXPECT_TRUE(fs::is_symlink(Data("a.txt")));
 }
 
 TEST_F(ClientUtilsTest, PreferencesAndModuleObjectsSurviveANewRun) {

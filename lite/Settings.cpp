@@ -1,4 +1,4 @@
-#include "net/Settings.h"
+#include "lite/Settings.h"
 
 #include <openssl/evp.h>
 

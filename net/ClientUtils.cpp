@@ -1,14 +1,15 @@
-#include "persist/ClientUtils.h"
+#include "net/ClientUtils.h"
 
 #include <filesystem>
 #include <map>
 
 #include "core/VantorEngine.h"
 #include "engine/Application.h"
+#include "lite/FileIO.h"
 #include "lite/Utf16.h"
-#include "net/LocalFiles.h"
+#include "core/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
-#include "persist/UrlLoad.h"
+#include "net/UrlLoad.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +47,13 @@ std::string TextOf(std::span<const uint8_t> bytes) {
 }
 
 bool Write(const std::string& path, std::span<const uint8_t> data, const char* errorText) {
-    std::string error;
-    if (Net::LocalFiles::WriteFileAtomic(path, data, error)) return true;
-    Log::Error(errorText + path + " (" + error + ")");
-    return false;
+    try {
+        Vantor::Utils::FileIO::WriteFile(path, data);
+        return true;
+    } catch (...) {
+        Log::ErrorCurrent(errorText + path);
+        return false;
+    }
 }
 
 }  // namespace
@@ -106,7 +110,7 @@ bool ClientUtils::Delete(std::string_view filename) {
 std::optional<std::string> ClientUtils::ReadTextFile(std::string_view filename) {
     const std::string full = ClientDataPath(filename);
     if (Log::DebugEnabled()) Log::Debug("[Read]" + full);
-    auto bytes = Net::LocalFiles::ReadFile(full);
+    auto bytes = Vantor::Utils::FileIO::ReadFile(full);
     if (!bytes) return std::nullopt;
     return TextOf(*bytes);
 }
@@ -114,7 +118,7 @@ std::optional<std::string> ClientUtils::ReadTextFile(std::string_view filename) 
 std::optional<std::vector<uint8_t>> ClientUtils::ReadFile(std::string_view filename) {
     const std::string full = ClientDataPath(filename);
     if (Log::DebugEnabled()) Log::Debug("[Read]" + full);
-    return Net::LocalFiles::ReadFile(full);
+    return Vantor::Utils::FileIO::ReadFile(full);
 }
 
 bool ClientUtils::WriteTextFile(std::string_view filename, std::string_view text) {

@@ -1,10 +1,10 @@
-#include "persist/StreamingUtils.h"
+#include "net/StreamingUtils.h"
 
 #include "core/VantorEngine.h"
 #include "lite/Log.h"
-#include "net/LocalFiles.h"
+#include "core/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
-#include "persist/UrlLoad.h"
+#include "net/UrlLoad.h"
 
 namespace Vantor::Kandu::Utils {
 
