@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/OutsideJson.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,7 @@ void LoadLocked() {
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    auto parsed = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto parsed = OutsideJson::Parse(ss.str());
     if (in.bad() || parsed.is_discarded() || !parsed.is_object()) {
         fs::path bad = file;
         bad += ".bad";

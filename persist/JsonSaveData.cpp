@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lite/JsonText.h"
 #include "lite/Log.h"
 #include "persist/JsonSaveDataSet.h"
 
@@ -264,9 +265,9 @@ void JsonSaveData::FromSaveData(const std::optional<std::string>& str) {
         return;
     }
     unsaved_ = false;
-    Json parsed = Json::parse(*str, nullptr, false);
+    Json parsed = Vantor::Json::Parse<Json>(*str);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        Log::Error("Bad save data of " + name_ + ", read as an empty record : " + *str);
+        Log::Error("Bad save data of " + name_ + ", read as an empty record : " + Vantor::Json::Quote(*str));
         json_ = Json::object();
         return;
     }

@@ -185,6 +185,7 @@ TEST_F(AssetBundleTest, BytesThatAreNoBundleAreRefusedWithAReason) {
     } cases[] = {
         {"{'x.txt': 'x'}", "no manifest"},
         {"{'manifest.json': '{not json'}", "not a JSON object"},
+        {"{'manifest.json': '{\"format\": 1, \"assets\": [' + '[' * 100000 + ']' * 100000 + ']}'}", "nests too deep"},
         {"{'manifest.json': json.dumps({'format': 2, 'assets': []})}", "unknown manifest format"},
         {"{'manifest.json': json.dumps({'format': 1})}", "no asset list"},
         {"{'manifest.json': json.dumps({'format': 1, 'assets': [{'path': 'a', 'type': 'Mesh'}]}), 'a': ''}",

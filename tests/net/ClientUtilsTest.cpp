@@ -119,6 +119,26 @@ TEST_F(ClientUtilsTest, AStoreFileThatCannotBeReadIsKeptAside) {
     EXPECT_EQ(ReadText(Data(Engine::PlayerPrefs::FileName)), R"({"k":"v"})");
 }
 
+// Preferences lie in a file a user may edit: a value nested past any the game writes
+// (the library copies and writes it level by level) makes the file or the module's
+// object unreadable, reported as such, never a crash on the next read or write.
+TEST_F(ClientUtilsTest, PreferencesNestedTooDeepAreUnreadable) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    WriteText(Data(Engine::PlayerPrefs::FileName), R"({"k":)" + deep + "}");
+    Engine::PlayerPrefs::Reload();
+    EXPECT_EQ(ClientUtils::ReadPrefs("k"), std::nullopt);
+    ASSERT_EQ(engineErrors.size(), 1u);
+    ClientUtils::WritePrefs("k", "v");
+    EXPECT_EQ(ReadText(Data(Engine::PlayerPrefs::FileName)), R"({"k":"v"})");
+
+    ClientUtils::WritePrefs("data_m", R"({"a":)" + deep + "}");
+    EXPECT_EQ(ClientUtils::GetString("m", "a"), std::nullopt);
+    EXPECT_TRUE(log.Contains("Preference data_m is not a JSON object"));
+    ClientUtils::SetString("m", "b", deep);
+    EXPECT_EQ(ClientUtils::GetValue<std::vector<int>>("m", "b"), std::nullopt);
+    EXPECT_TRUE(log.Contains("Cannot read value b of m: JSON nests deeper than 128 levels"));
+}
+
 TEST_F(ClientUtilsTest, AsynchronousLoadsOfDataFolderFiles) {
     WriteText(Data("a.txt"), "alpha");
     std::vector<std::string> got;

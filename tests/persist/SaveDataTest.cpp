@@ -275,6 +275,19 @@ TEST_F(SaveDataTest, JsonRecordArrays) {
     EXPECT_TRUE(log.Contains("Bad save data of c"));
 }
 
+// Stored text is outside data: a record nested past any the game writes reads as an
+// empty record, its error quoting only the start of the text (never the whole of it).
+TEST_F(SaveDataTest, AJsonRecordNestedTooDeepReadsEmpty) {
+    const std::string deep = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    auto rec = JsonSaveData::New(nullptr, "d", deep);
+    EXPECT_TRUE(rec->json().empty());
+    EXPECT_EQ(rec->GetString("a"), std::nullopt);
+    EXPECT_EQ(rec->ToSaveData(), "{}");
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_LT(log.Errors()[0].size(), 200u);
+    EXPECT_TRUE(log.Contains("(200006 bytes)"));
+}
+
 TEST_F(SaveDataTest, JsonRecordWithoutSource) {
     JsonSaveData rec;
     rec.Create();
