@@ -95,8 +95,10 @@ MonoImage* ScriptRuntime::LoadAssembly(const std::vector<uint8_t>& dll, const st
     keep_.push_back(dll);
     std::vector<uint8_t>& data = keep_.back();
     MonoImageOpenStatus status = MONO_IMAGE_OK;
+    // The runtime reads the bytes kept here (need_copy 0): a copy of its own would be a
+    // second one, never freed, for every load.
     MonoImage* image = mono_image_open_from_data_with_name(reinterpret_cast<char*>(data.data()),
-                                                           static_cast<uint32_t>(data.size()), 1, &status, 0,
+                                                           static_cast<uint32_t>(data.size()), 0, &status, 0,
                                                            name.c_str());
     if (!image || status != MONO_IMAGE_OK) {
         if (error) *error = mono_image_strerror(status);
