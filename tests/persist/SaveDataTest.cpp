@@ -245,6 +245,9 @@ TEST_F(SaveDataTest, JsonRecordQueuesOnlyRealChanges) {
     EXPECT_EQ(src->QueuedCount(), 0u);
     rec->SetInt("n", 5);
     EXPECT_EQ(src->Queued("rec")->Type(), DataPersistType::Update);
+    Frames(1);  // written; the queue no longer holds the record (which holds its source)
+    EXPECT_EQ(src->QueuedCount(), 0u);
+    EXPECT_EQ(JsonSaveData::New(GameDataSource::New(Reopen()), "rec")->GetInt("n"), 5);
 }
 
 // Arrays: JSON arrays are written (a "," inside a string survives); the older joined
