@@ -106,3 +106,8 @@ def lightmap_seed():
 
 put("res_lightmap_fuzz", "house", lightmap_seed())
 put("res_lightmap_fuzz", "empty_scene", bytes(32))
+# The stored texts of the script save test: a mapped record and a script's own text.
+put("persist_scriptsave_fuzz", "plain.json",
+    '{"name":"q","level":-4,"big":9007199254740993,"speed":0.25,"mood":7,"slots":[5,6,7],"tags":["x","y,z"],'
+    '"inner":{"ratio":0.5,"on":true},"Title":"T","ReadOnly":99}')
+put("persist_scriptsave_fuzz", "hero", "zed:12")
