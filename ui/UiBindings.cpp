@@ -4,6 +4,7 @@
 
 #include "UiBindingsGen.h"
 #include "lite/MsgDispatcher.h"
+#include "script/BindSupport.h"
 #include "script/HostObjects.h"
 #include "script/MonoObjectRef.h"
 #include "script/ScriptRuntime.h"
@@ -98,10 +99,9 @@ int32_t UIComponent_get_numChildren(Pirel::UIComponent& self) { return self.numC
 // ---------------------------------------------------------------- UIManager
 
 std::shared_ptr<UIManager> UIManager_New(std::shared_ptr<Pirel::UIComponent> parent, std::optional<std::string> package,
-                                         std::optional<std::string> bgName, float x, float y, float width,
-                                         float height) {
+                                         std::optional<std::string> bgName, Engine::Rect rect) {
     return std::make_shared<UIManager>(parent, package.value_or(""), bgName.value_or(""),
-                                       UI::UIRect{x, y, width, height});
+                                       UI::UIRect{rect.x, rect.y, rect.width, rect.height});
 }
 void UIManager_Open(UIManager& self, MonoObject* dialog, bool needBg, bool isFixed, MonoObject* parentDialog) {
     self.Open(ToDialog(dialog), needBg, isFixed, ToDialog(parentDialog));
@@ -126,14 +126,37 @@ MonoObject* UIManager_DialogObjects(UIManager& self) {
     return reinterpret_cast<MonoObject*>(a);
 }
 
+MonoObject* UIManager_get_Dialogs(UIManager& self) {
+    return BindSupport::NewProxyList("Vantor.Kandu.UI.DialogInfo", self.Dialogs());
+}
+std::shared_ptr<Audio::AudioManager> UIManager_get_AudioPlayer(UIManager& self) { return self.AudioPlayer; }
+void UIManager_set_AudioPlayer(UIManager& self, std::shared_ptr<Audio::AudioManager> value) {
+    self.AudioPlayer = std::move(value);
+}
+std::shared_ptr<Engine::AudioClip> UIManager_get_OpenDialogAudio(UIManager& self) { return self.OpenDialogAudio; }
+void UIManager_set_OpenDialogAudio(UIManager& self, std::shared_ptr<Engine::AudioClip> value) {
+    self.OpenDialogAudio = std::move(value);
+}
+std::shared_ptr<Engine::AudioClip> UIManager_get_CloseDialogAudio(UIManager& self) { return self.CloseDialogAudio; }
+void UIManager_set_CloseDialogAudio(UIManager& self, std::shared_ptr<Engine::AudioClip> value) {
+    self.CloseDialogAudio = std::move(value);
+}
+
+MonoObject* DialogInfo_get_Dialog(UI::DialogInfo& self) { return ToManaged(self.Dialog()); }
+std::optional<std::string> DialogInfo_get_TypeName(UI::DialogInfo& self) { return self.TypeName(); }
+std::shared_ptr<Pirel::UIComponent> DialogInfo_get_View(UI::DialogInfo& self) { return self.View; }
+bool DialogInfo_get_NeedBg(UI::DialogInfo& self) { return self.NeedBg; }
+bool DialogInfo_get_IsFixed(UI::DialogInfo& self) { return self.IsFixed; }
+std::shared_ptr<UI::DialogInfo> DialogInfo_get_ParentDialog(UI::DialogInfo& self) { return self.ParentDialog; }
+
 // ---------------------------------------------------------------- SceneUIManager
 
 std::shared_ptr<SceneUIManager> SceneUIManager_New(std::optional<std::string> name, std::optional<std::string> package) {
     return SceneUIManager::Create(*name, *package);
 }
-MonoObject* SceneUIManager_OpenAt(SceneUIManager& self, float x, float y, float z, float height, MonoObject* dialog,
-                                  MonoObject* owner, bool closeOther) {
-    return ToManaged(self.Open(Engine::Vector3(x, y, z), height, ToDialog(dialog), ToOwner(owner), closeOther));
+MonoObject* SceneUIManager_Open(SceneUIManager& self, Engine::Vector3 gpos, float height, MonoObject* dialog,
+                                MonoObject* owner, bool closeOther) {
+    return ToManaged(self.Open(gpos, height, ToDialog(dialog), ToOwner(owner), closeOther));
 }
 void SceneUIManager_Close(SceneUIManager& self, MonoObject* dialog) { self.Close(ToDialog(dialog)); }
 void SceneUIManager_CloseWithOwner(SceneUIManager& self, MonoObject* owner) { self.CloseWithOwner(ToOwner(owner)); }

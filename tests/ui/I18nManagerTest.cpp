@@ -4,6 +4,7 @@
 
 #include "lite/CSVData.h"
 #include "lite/Log.h"
+#include "engine/Assets.h"
 #include "res/ResManager.h"
 #include "UiScriptEnv.h"
 #include "support/LogCapture.h"
@@ -116,4 +117,36 @@ TEST(I18nManagerTest, ScriptsLookUpTexts) {
     auto got = VantorTest::UiScripts().ExecuteStaticMethod("Zelk.Tarvo.UiTest.I18nScripts", "Lookups", &args);
     ASSERT_TRUE(std::holds_alternative<std::string>(got));
     EXPECT_EQ(std::get<std::string>(got), "en|English|Chinese|Hello|5 items|{0} items|one\ntwo a|");
+}
+
+namespace {
+// An asset source holding one texture under one name.
+struct OneTexture : Vantor::Kandu::Res::IAssetSource {
+    std::shared_ptr<Engine::Object> Load(std::string_view name, const Engine::AssetType&) override {
+        asked.emplace_back(name);
+        if (name != "flags/zh") return nullptr;
+        auto t = std::make_shared<Engine::Texture2D>(4, 2);
+        t->setName("flags/zh");
+        return t;
+    }
+    void AsyncLoad(std::string_view name, const Engine::AssetType& type, LoadCallback cb) override { cb(Load(name, type)); }
+    void Dispose() override {}
+    std::vector<std::string> asked;
+};
+}  // namespace
+
+// The key's text names the image; it is loaded through the resource manager and wrapped for the UI.
+TEST(I18nManagerTest, ImagesAreLoadedByTheNameTheKeyGives) {
+    auto src = std::make_shared<OneTexture>();
+    auto res = std::make_shared<Vantor::Kandu::Res::ResManager>(src);
+    CSVData csv(std::string_view("key,en,zh\nlang,English,Chinese\nflag,flags/en,flags/zh\nnone,,\n"), 1, 0);
+    I18nManager zh("zh", csv, res);
+    auto img = zh.GetImage("flag");
+    ASSERT_NE(img, nullptr);
+    ASSERT_NE(img->nativeTexture(), nullptr);
+    EXPECT_EQ(img->nativeTexture()->width(), 4);
+    I18nManager en("en", csv, res);
+    EXPECT_EQ(en.GetImage("flag"), nullptr);  // no such texture
+    EXPECT_EQ(en.GetImage("none"), nullptr);  // an empty name loads nothing
+    EXPECT_EQ(src->asked.size(), 2u);
 }

@@ -23,7 +23,7 @@ public static class DialogScripts {
 
     // Two dialogs queued at once; they open on two frames.
     public static UIManager Start(Pirel.UIComponent layer) {
-        uim = new UIManager(layer, "Game", "Bg", 0, 0, 1080, 1920);
+        uim = new UIManager(layer, "Game", "Bg", new Engine.Rect(0, 0, 1080, 1920));
         uim.Open(shop);
         uim.Open(bag, false);
         uim.Open(new ShopDialog());  // the type is already queued
