@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 
@@ -162,7 +164,10 @@ float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
     LoadLocked();
     auto it = g_prefs.values.find(key);
     if (it == g_prefs.values.end() || !it->is_number()) return defaultValue;
-    return it->get<float>();
+    // A number a float cannot hold (the file may have been edited) is as good as none.
+    const double d = it->get<double>();
+    if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return defaultValue;
+    return static_cast<float>(d);
 }
 
 void PlayerPrefs::SetFloat(std::string_view key, float value) {

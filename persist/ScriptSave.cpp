@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lite/Exception.h"
+#include "lite/JsonRecord.h"
 #include "lite/JsonText.h"
 #include "persist/JsonSaveData.h"
 #include "script/Adapt.h"
@@ -180,7 +181,8 @@ MonoObject* BoxPrimitive(MonoClass* k, const nlohmann::json& j) {
         using T = decltype(zero);
         if (j.is_boolean()) return static_cast<T>(j.get<bool>() ? 1 : 0);
         if (!j.is_number()) throw Vantor::Sys::FormatException(std::string("Not a number: ") + j.type_name());
-        return j.get<T>();
+        // Range-checked: a stored 1e300 for an int field is an error, not an undefined conversion.
+        return Vantor::Json::Number<T>(j, "A " + IL::Mono::ClassFullName(k) + " value");
     };
     union {
         MonoBoolean b;

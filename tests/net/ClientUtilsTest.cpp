@@ -139,6 +139,21 @@ TEST_F(ClientUtilsTest, PreferencesNestedTooDeepAreUnreadable) {
     EXPECT_TRUE(log.Contains("Cannot read value b of m: JSON nests deeper than 128 levels"));
 }
 
+// Numbers in the preference file or a module value that the asked type cannot hold
+// read as missing, never as an undefined conversion.
+TEST_F(ClientUtilsTest, PreferenceNumbersOutOfRangeReadAsMissing) {
+    WriteText(Data(Engine::PlayerPrefs::FileName), R"({"f":1e300,"g":0.5})");
+    Engine::PlayerPrefs::Reload();
+    EXPECT_EQ(Engine::PlayerPrefs::GetFloat("f", 7.0f), 7.0f);
+    EXPECT_EQ(Engine::PlayerPrefs::GetFloat("g", 7.0f), 0.5f);
+    ClientUtils::SetString("m", "i", "1e300");
+    ClientUtils::SetString("m", "v", "[1,4294967296]");
+    EXPECT_EQ(ClientUtils::GetValue<int32_t>("m", "i"), std::nullopt);
+    EXPECT_EQ(ClientUtils::GetValue<std::vector<int32_t>>("m", "v"), std::nullopt);
+    EXPECT_EQ(ClientUtils::GetValue<std::vector<int64_t>>("m", "v"), (std::vector<int64_t>{1, 4294967296}));
+    EXPECT_TRUE(log.Contains("Cannot read value i of m: i is out of range"));
+}
+
 TEST_F(ClientUtilsTest, AsynchronousLoadsOfDataFolderFiles) {
     WriteText(Data("a.txt"), "alpha");
     std::vector<std::string> got;

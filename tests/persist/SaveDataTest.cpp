@@ -289,6 +289,13 @@ TEST_F(SaveDataTest, AJsonRecordNestedTooDeepReadsEmpty) {
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_LT(log.Errors()[0].size(), 200u);
     EXPECT_TRUE(log.Contains("(200006 bytes)"));
+
+    // Numbers a float cannot hold read as 0, as out-of-range ints do.
+    auto wide = JsonSaveData::New(nullptr, "w", std::string(R"({"f":1e300,"fs":[1e300,-2.5,"-1e39"],"i":1e300})"));
+    EXPECT_EQ(wide->GetFloat("f"), 0.0f);
+    EXPECT_EQ(wide->GetDouble("f"), 1e300);
+    EXPECT_EQ(wide->GetFloatArray("fs"), (std::vector<float>{0.0f, -2.5f, 0.0f}));
+    EXPECT_EQ(wide->GetInt("i"), 0);
 }
 
 TEST_F(SaveDataTest, JsonRecordWithoutSource) {
