@@ -18,6 +18,8 @@ struct PointerEventData {
     Vector2 pressPosition;
     Vector2 delta;
     int32_t clickCount = 0;
+    // The camera of the canvas that took the press (none for screen-overlay canvases).
+    std::shared_ptr<Camera> pressEventCamera;
 };
 
 class GraphicRaycaster;

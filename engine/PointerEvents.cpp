@@ -81,6 +81,10 @@ void EventSystem::Feed(int32_t id, bool held, Vector2 pos) {
         if (!hits.empty()) {
             auto target = PointerTargetOf(hits.front().gameObject);
             track.pressed = target;
+            if (hits.front().module) {
+                data.pressEventCamera = hits.front().module->eventCamera();
+                track.pressCamera = data.pressEventCamera;
+            }
             tracks_[id] = track;
             Each(target, [&](PointerListener& l) { l.OnPointerDown(data); });
         } else {
@@ -90,6 +94,7 @@ void EventSystem::Feed(int32_t id, bool held, Vector2 pos) {
     }
     PointerTrack& t = it->second;
     data.pressPosition = t.pressPosition;
+    data.pressEventCamera = t.pressCamera.lock();
     data.delta = pos - t.lastPosition;
     auto target = t.pressed.lock();
     if (held) {

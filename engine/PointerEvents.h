@@ -12,6 +12,7 @@
 namespace Engine {
 
 struct PointerEventData;
+class Camera;
 class GameObject;
 
 class PointerListener {
@@ -32,6 +33,7 @@ struct PointerTrack {
     std::weak_ptr<GameObject> pressed;  // the object whose listeners got the press
     Vector2 pressPosition;
     Vector2 lastPosition;
+    std::weak_ptr<Camera> pressCamera;  // the event camera of the canvas that took the press
     bool dragging = false;
 };
 using PointerTracks = std::map<int32_t, PointerTrack>;

@@ -96,6 +96,7 @@ std::optional<FaultRule> FaultRule::FromJson(const nlohmann::json& j, std::strin
     else if (kind == "stall-before-headers") r.kind = Kind::StallBeforeHeaders;
     else if (kind == "reset") r.kind = Kind::Reset;
     else if (kind == "close") r.kind = Kind::Close;
+    else if (kind == "trickle") r.kind = Kind::Trickle;
     else {
         error = "unknown fault kind \"" + kind.substr(0, 64) + "\"";
         return std::nullopt;

@@ -1,6 +1,7 @@
 // Fault injection of the reference server, apart from its routes: rules switched per
 // path and per request count on that path (an HTTP status, a stall before the headers
-// or after some body bytes, a connection reset or a plain close after some body bytes),
+// or after some body bytes, a trickle of one byte every `ms` after some body bytes, a
+// connection reset or a plain close after some body bytes),
 // and the waits and resets that carry them out on the thread serving the connection.
 #pragma once
 
@@ -16,7 +17,7 @@
 namespace Vantor::Server {
 
 struct FaultRule {
-    enum class Kind { Status, Stall, StallBeforeHeaders, Reset, Close };
+    enum class Kind { Status, Stall, StallBeforeHeaders, Reset, Close, Trickle };
     // Exact path, or a prefix followed by "*".
     std::string path;
     // Request counts on the path that the rule takes, from 1; to = 0 means no end.
@@ -24,7 +25,7 @@ struct FaultRule {
     int to = 0;
     Kind kind = Kind::Status;
     int status = 500;
-    // Stall length, clamped to 0 .. MaxStallMs.
+    // Stall length (for a trickle, the pause before each byte), clamped to 0 .. MaxStallMs.
     int64_t ms = 0;
     // Body bytes sent before a stall, reset or close; -1 means half the body.
     int64_t after = -1;

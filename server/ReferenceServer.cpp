@@ -532,6 +532,10 @@ void ReferenceServer::Send(const httplib::Request& req, httplib::Response& res, 
             case FaultRule::Kind::Stall:
                 if (!stalled->exchange(true) && !StallConnection(rule->ms, stopping_, localPort, remotePort)) return false;
                 break;
+            case FaultRule::Kind::Trickle:
+                if (offset >= size) return true;
+                if (!StallConnection(rule->ms, stopping_, localPort, remotePort)) return false;
+                return write(offset, offset + 1, sink);
             case FaultRule::Kind::Reset:
                 ResetOnClose(localPort, remotePort);
                 return false;

@@ -3,6 +3,10 @@
 #include <mono/metadata/object.h>
 
 #include "UiBindingsGen.h"
+#include "engine/Object.h"
+#include "script/ScriptDelegates.h"
+#include "ui/Effects.h"
+#include "ui/RichText.h"
 #include "lite/MsgDispatcher.h"
 #include "script/BindSupport.h"
 #include "script/HostObjects.h"
@@ -167,5 +171,97 @@ void SceneUIManager_CloseAll(SceneUIManager& self) { self.CloseAll(); }
 MonoObject* SceneUIManager_get_CurrentOPDialog(SceneUIManager& self) { return ToManaged(self.CurrentOPDialog()); }
 void SceneUIManager_set_Touchable(SceneUIManager& self, bool value) { self.SetTouchable(value); }
 void SceneUIManager_set_Visible(SceneUIManager& self, bool value) { self.SetVisible(value); }
+
+// ---------------------------------------------------------------- rich text
+
+namespace {
+namespace RT = Vantor::Kandu::UI::RichText;
+using LinkHandler = ::Vantor::Delegate<void(std::shared_ptr<Engine::Transform>, std::string)>;
+// The one script delegate scripts last stored into LINK_EVENT, as one listener of it.
+LinkHandler& LinkSlot() {
+    static LinkHandler h;
+    return h;
+}
+}  // namespace
+
+std::shared_ptr<RT::LinkParser> LinkParser_New(Engine::Color color, std::shared_ptr<Engine::Sprite> bgImage) {
+    return std::make_shared<RT::LinkParser>(color, std::move(bgImage));
+}
+std::shared_ptr<RT::EmoticonParser> EmoticonParser_New() { return std::make_shared<RT::EmoticonParser>(); }
+void EmoticonParser_AddImage(RT::EmoticonParser& self, std::optional<std::string> name,
+                             std::shared_ptr<Engine::Sprite> image, int32_t width, int32_t height) {
+    self.AddImage(*name, std::move(image), width, height);
+}
+std::shared_ptr<RT::RichTextCom> RichTextCom_New(std::shared_ptr<Engine::GameObject> go) {
+    return go->AddComponent<RT::RichTextCom>();
+}
+std::optional<std::string> RichTextCom_get_text(RT::RichTextCom& self) { return self.text(); }
+void RichTextCom_set_text(RT::RichTextCom& self, std::optional<std::string> value) {
+    self.setText(value.value_or(std::string()));
+}
+int32_t RichTextCom_get_fontSize(RT::RichTextCom& self) { return self.fontSize(); }
+void RichTextCom_set_fontSize(RT::RichTextCom& self, int32_t value) { self.setFontSize(value); }
+void RichTextCom_AddParser(RT::RichTextCom& self, std::shared_ptr<RT::IRichTextParser> parser) {
+    self.AddParser(std::move(parser));
+}
+MonoObject* RichTextCom_get_LINK_EVENT() {
+    return RT::RichTextCom::LINK_EVENT().Count() ? ScriptTarget(LinkSlot()) : nullptr;
+}
+void RichTextCom_set_LINK_EVENT(MonoObject* value) {
+    auto& slot = LinkSlot();
+    if (slot) RT::RichTextCom::LINK_EVENT().RemoveListener(slot);
+    slot = nullptr;
+    if (!value) return;
+    auto key = std::make_shared<const ScriptDelegateKey>(value);
+    std::function<void(std::shared_ptr<Engine::Transform>, std::string)> fn =
+        [key](std::shared_ptr<Engine::Transform> t, std::string link) {
+            void* args[2] = {t ? HostObjects::Wrap(t) : nullptr, Mono::ToMonoString(link)};
+            key->Call(args);
+        };
+    slot = LinkHandler(std::move(fn), key);
+    RT::RichTextCom::LINK_EVENT().AddListener(slot);
+}
+
+// ---------------------------------------------------------------- effects
+
+namespace {
+std::function<void()> ActionOf(MonoObject* del) {
+    auto d = HostDelegate<>(del);
+    if (!d) return nullptr;
+    return [d] { d(); };
+}
+std::shared_ptr<Engine::Graphic> GraphicOf(const std::shared_ptr<Engine::GameObject>& go) {
+    return go ? go->GetComponent<Engine::Graphic>() : nullptr;
+}
+}  // namespace
+
+std::shared_ptr<Vantor::Kandu::Effect::ImageFlashEffect> ImageFlashEffect_New(std::shared_ptr<Engine::GameObject> go) {
+    return std::make_shared<Vantor::Kandu::Effect::ImageFlashEffect>(go);
+}
+std::shared_ptr<Vantor::Kandu::Effect::ImageFlashEffect> ImageFlashEffect_StartEffect(
+    Vantor::Kandu::Effect::ImageFlashEffect& self) {
+    self.StartEffect();
+    return self.shared_from_this();
+}
+void ImageFlashEffect_StopEffect(Vantor::Kandu::Effect::ImageFlashEffect& self) { self.StopEffect(); }
+
+void ShaderUtils_SetUVFramesShader4Image(std::shared_ptr<Engine::GameObject> go, std::shared_ptr<Engine::Sprite> sprite,
+                                         int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
+                                         float frameInterval, int32_t playTimes, MonoObject* callback) {
+    Vantor::Kandu::Shader::ShaderUtils::SetUVFramesShader4Image(go, std::move(sprite), frameWidth, frameHeight,
+                                                                 frameCount, frameInterval, playTimes,
+                                                                 ActionOf(callback));
+}
+void ShaderUtils_SetUVFramesShader4RawImage(std::shared_ptr<Engine::GameObject> go,
+                                            std::shared_ptr<Engine::Texture2D> texture, int32_t frameWidth,
+                                            int32_t frameHeight, int32_t frameCount, float frameInterval,
+                                            int32_t playTimes, MonoObject* callback) {
+    Vantor::Kandu::Shader::ShaderUtils::SetUVFramesShader4RawImage(go, std::move(texture), frameWidth, frameHeight,
+                                                                    frameCount, frameInterval, playTimes,
+                                                                    ActionOf(callback));
+}
+void ShaderUtils_ReplayUVFrames(std::shared_ptr<Engine::GameObject> go, int32_t playTimes, MonoObject* callback) {
+    Vantor::Kandu::Shader::ShaderUtils::ReplayUVFrames(GraphicOf(go), playTimes, ActionOf(callback));
+}
 
 }  // namespace Vantor::Kandu::IL::Bind
