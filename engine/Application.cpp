@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/OutsideJson.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +59,7 @@ void LoadLocked() {
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    auto parsed = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto parsed = OutsideJson::Parse(ss.str());
     if (in.bad() || parsed.is_discarded() || !parsed.is_object()) {
         fs::path bad = file;
         bad += ".bad";
@@ -161,7 +164,10 @@ float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
     LoadLocked();
     auto it = g_prefs.values.find(key);
     if (it == g_prefs.values.end() || !it->is_number()) return defaultValue;
-    return it->get<float>();
+    // A number a float cannot hold (the file may have been edited) is as good as none.
+    const double d = it->get<double>();
+    if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return defaultValue;
+    return static_cast<float>(d);
 }
 
 void PlayerPrefs::SetFloat(std::string_view key, float value) {

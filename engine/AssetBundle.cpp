@@ -11,6 +11,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Debug.h"
+#include "engine/OutsideJson.h"
 #include "engine/Time.h"
 
 namespace Engine {
@@ -142,8 +143,10 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
 
         std::vector<uint8_t> manifestBytes;
         if (!bundle->ReadEntry(std::string(ManifestEntry), manifestBytes)) throw BadBundle{"no manifest"};
-        auto manifest = nlohmann::json::parse(manifestBytes.begin(), manifestBytes.end(), nullptr, false);
-        if (manifest.is_discarded() || !manifest.is_object()) throw BadBundle{"the manifest is not a JSON object"};
+        auto manifest = OutsideJson::Parse(
+            std::string_view(reinterpret_cast<const char*>(manifestBytes.data()), manifestBytes.size()));
+        if (manifest.is_discarded() || !manifest.is_object())
+            throw BadBundle{"the manifest is not a JSON object (or nests too deep)"};
         if (manifest.value("format", 0) != 1) throw BadBundle{"unknown manifest format"};
         if (auto n = manifest.find("name"); n != manifest.end() && n->is_string()) bundle->setName(n->get<std::string>());
         auto assets = manifest.find("assets");
@@ -238,8 +241,9 @@ bool AssetBundle::ReadEntry(const std::string& file, std::vector<uint8_t>& out) 
         if (n <= 0) break;
         got += static_cast<zip_uint64_t>(n);
     }
-    // A short read or a CRC mismatch shows at close.
-    const bool ok = got == st.size && zip_fclose(f) == 0;
+    // A CRC mismatch shows at close; the entry is closed however the read ended.
+    const bool closed = zip_fclose(f) == 0;
+    const bool ok = got == st.size && closed;
     if (!ok) out.clear();
     return ok;
 }

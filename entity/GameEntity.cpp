@@ -152,12 +152,44 @@ Registry& Reg() {
     return r;
 }
 
-struct TagTable {
-    std::list<GameEntityPtr> order;
-    std::unordered_map<const GameEntity*, std::list<GameEntityPtr>::iterator> pos;
+}  // namespace
+
+// One tag's entities in the order they took it: removed ones leave an empty slot, and
+// the slots are packed once fewer than half are in use.
+struct detail::TagTable {
+    std::string tag;
+    std::vector<GameEntityPtr> slots;
+    size_t live = 0;
+
+    // Packs the slots and tells each entity its new place.
+    void Pack() {
+        size_t w = 0;
+        for (size_t r = 0; r < slots.size(); ++r) {
+            if (!slots[r]) continue;
+            GameEntity& e = *slots[r];
+            for (size_t j = 0; j < e.tags_.size(); ++j)
+                if (e.tagSlots_[j].table == this) e.tagSlots_[j].index = static_cast<uint32_t>(w);
+            if (w != r) slots[w] = std::move(slots[r]);
+            ++w;
+        }
+        slots.resize(w);
+    }
+    // Every entity of the table leaves it (the table is about to go).
+    void Release() {
+        for (auto& p : slots) {
+            if (!p) continue;
+            for (auto& ts : p->tagSlots_)
+                if (ts.table == this) ts.table = nullptr;
+        }
+        slots.clear();
+        live = 0;
+    }
 };
-std::unordered_map<std::string, TagTable>& TagIndex() {
-    static std::unordered_map<std::string, TagTable> t;
+
+namespace {
+// Node-based: a table stays where it is while entities point at it.
+std::unordered_map<std::string, detail::TagTable>& TagIndex() {
+    static std::unordered_map<std::string, detail::TagTable> t;
     return t;
 }
 }  // namespace
@@ -207,8 +239,9 @@ std::optional<std::vector<std::pair<std::string, GameEntityPtr>>> GameEntity::Fi
     auto it = t.find(std::string(tag));
     if (it == t.end()) return std::nullopt;
     std::vector<std::pair<std::string, GameEntityPtr>> out;
-    out.reserve(it->second.order.size());
-    for (auto& e : it->second.order) out.emplace_back(e->id_, e);
+    out.reserve(it->second.live);
+    for (auto& e : it->second.slots)
+        if (e) out.emplace_back(e->id_, e);
     return out;
 }
 
@@ -232,7 +265,7 @@ void GameEntity::ResetForTests() {
     DestroyAll();
     Reg().order.clear();
     Reg().byId.clear();
-    TagIndex().clear();
+    GameEntityTag::ResetForTests();
     IDIndex = 0;
 }
 
@@ -402,15 +435,18 @@ void GameEntity::DestroyCom(const ComRef& com) {
 void GameEntity::AddTag(std::string_view tag) {
     if (destroyed_ || tag.empty() || HasTag(tag)) return;
     tags_.emplace_back(tag);
-    GameEntityTag::Add(shared_from_this(), tag);
+    tagSlots_.emplace_back();
+    EnterTag(tags_.size() - 1);
 }
 
 void GameEntity::RemoveTag(std::string_view tag) {
     if (tag.empty()) return;
     auto it = std::find(tags_.begin(), tags_.end(), tag);
     if (it == tags_.end()) return;
+    size_t i = static_cast<size_t>(it - tags_.begin());
+    LeaveTag(i);
     tags_.erase(it);
-    GameEntityTag::Remove(shared_from_this(), tag);
+    tagSlots_.erase(tagSlots_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 bool GameEntity::HasTag(std::string_view tag) const {
@@ -418,34 +454,50 @@ bool GameEntity::HasTag(std::string_view tag) const {
     return std::find(tags_.begin(), tags_.end(), tag) != tags_.end();
 }
 
+void GameEntity::EnterTag(size_t i) {
+    auto& t = TagIndex()[tags_[i]];
+    if (t.tag.empty()) t.tag = tags_[i];
+    tagSlots_[i] = {&t, static_cast<uint32_t>(t.slots.size())};
+    t.slots.push_back(shared_from_this());
+    ++t.live;
+}
+
+void GameEntity::LeaveTag(size_t i) {
+    TagSlot& s = tagSlots_[i];
+    detail::TagTable* t = s.table;
+    if (!t) return;
+    s.table = nullptr;
+    GameEntityPtr keep = std::move(t->slots[s.index]);  // freed after the table is tidy
+    --t->live;
+    if (t->live == 0) {
+        std::string name = t->tag;
+        TagIndex().erase(name);
+    } else if (t->slots.size() > 32 && t->live * 2 < t->slots.size()) {
+        t->Pack();
+    }
+}
+
 void GameEntityTag::Add(const GameEntityPtr& entity, std::string_view tag) {
     if (!entity || entity->IsDestroyed() || tag.empty()) return;
-    auto& t = TagIndex()[std::string(tag)];
-    if (t.pos.count(entity.get())) return;
-    t.order.push_back(entity);
-    t.pos.emplace(entity.get(), std::prev(t.order.end()));
+    entity->AddTag(tag);
 }
 
 void GameEntityTag::Remove(const GameEntityPtr& entity, std::string_view tag) {
     if (!entity || tag.empty()) return;
-    auto& all = TagIndex();
-    auto it = all.find(std::string(tag));
-    if (it == all.end()) return;
-    auto p = it->second.pos.find(entity.get());
-    if (p == it->second.pos.end()) return;
-    it->second.order.erase(p->second);
-    it->second.pos.erase(p);
-    if (it->second.order.empty()) all.erase(it);
+    entity->RemoveTag(tag);
 }
 
 bool GameEntityTag::Has(std::string_view tag) { return !tag.empty() && TagIndex().count(std::string(tag)) > 0; }
 
 size_t GameEntityTag::Count(std::string_view tag) {
     auto it = TagIndex().find(std::string(tag));
-    return it == TagIndex().end() ? 0 : it->second.order.size();
+    return it == TagIndex().end() ? 0 : it->second.live;
 }
 
-void GameEntityTag::ResetForTests() { TagIndex().clear(); }
+void GameEntityTag::ResetForTests() {
+    for (auto& [name, t] : TagIndex()) t.Release();
+    TagIndex().clear();
+}
 
 // ---------------------------------------------------------------- destroy and text
 
@@ -453,7 +505,7 @@ void GameEntity::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
     auto self = shared_from_this();  // alive to the end, whoever held it
-    for (auto& tag : tags_) GameEntityTag::Remove(self, tag);
+    for (size_t i = 0; i < tags_.size(); ++i) LeaveTag(i);  // the tag set itself is kept
     if (registered_) {
         auto& r = Reg();
         r.byId.erase(id_);

@@ -28,6 +28,10 @@ class MonoObjectRef;
 
 namespace Vantor::Kandu::Entity {
 
+namespace detail {
+struct TagTable;
+}
+
 // A component id, interned: equal ids have equal keys.
 using ComKey = uint32_t;
 ComKey InternComId(std::string_view id);
@@ -182,13 +186,24 @@ private:
     std::vector<ComRef> coms_;
     std::vector<std::pair<ComKey, uint32_t>> comsMap_;
     std::vector<std::string> tags_;
+    // Beside tags_: the entity's place in each tag's table (none once it left the table),
+    // so that leaving a table is no search.
+    struct TagSlot {
+        detail::TagTable* table = nullptr;
+        uint32_t index = 0;
+    };
+    void EnterTag(size_t i);
+    void LeaveTag(size_t i);
+    friend struct detail::TagTable;
+    std::vector<TagSlot> tagSlots_;
     std::list<GameEntityPtr>::iterator slot_;
     bool registered_ = false;
 };
 
-// The tag index: tag → the entities carrying it.
+// The tag index: tag → the entities carrying it, in the order they took it.
 class GameEntityTag {
 public:
+    // The entity takes / drops the tag (its AddTag / RemoveTag).
     static void Add(const GameEntityPtr& entity, std::string_view tag);
     static void Remove(const GameEntityPtr& entity, std::string_view tag);
     static bool Has(std::string_view tag);

@@ -3,6 +3,7 @@
 // tables adds its registration function here.
 #include <mutex>
 
+#include "EntityBindingsGen.h"
 #include "GameBindingsGen.h"
 #include "InputBindingsGen.h"
 #include "LoadingBindingsGen.h"
@@ -23,6 +24,7 @@ void RegisterHostBindings() {
         Vantor::Kandu::IL::Bind::RegisterInputBindings();
         Vantor::Kandu::IL::Bind::RegisterPersistBindings();
         Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
+        Vantor::Kandu::IL::Bind::RegisterEntityBindings();
         Vantor::Kandu::IL::Bind::RegisterMapBindings();
         Vantor::Kandu::IL::Bind::RegisterUiBindings();
         Vantor::Kandu::IL::Bind::RegisterStageBindings();

@@ -35,6 +35,7 @@
 #include "lite/DataUtils.h"
 #include "lite/Exception.h"
 #include "lite/IOUtils.h"
+#include "lite/JsonText.h"
 #include "lite/LangUtils.h"
 #include "lite/Log.h"
 #include "lite/PropsSaveData.h"
@@ -154,7 +155,7 @@ void StartupScene::step1_initSystem() {
 // The version record "ver" into the registry; an unreadable record ends start-up.
 bool StartupScene::loadVerInfo() {
     auto verText = Engine::Resources::LoadText("ver");
-    auto verJson = verText ? nlohmann::json::parse(verText->text(), nullptr, false) : nlohmann::json();
+    auto verJson = verText ? Vantor::Json::Parse(verText->text()) : nlohmann::json();
     if (!verText || !verJson.is_object()) {
         GameUtils::FinalError("Cannot read the version record \"ver\"");
         return false;
@@ -165,6 +166,10 @@ bool StartupScene::loadVerInfo() {
         GameUtils::FinalError(std::string("Bad version record \"ver\" : ") + e.what());
         return false;
     }
+    // Release builds log at info level and never beside the scrambled requests their
+    // plain data; development builds log everything.
+    if (GameConst::Ver->IsRelease) Log::LogLevel = Vantor::Sys::LogType::Info;
+    Vantor::Kandu::Net::GameServer::LogPlainData = !GameConst::Ver->IsRelease;
     if (Log::DebugEnabled()) Log::Debug("Load ver info : " + nlohmann::ordered_json(*GameConst::Ver).dump());
     return true;
 }
@@ -323,13 +328,15 @@ void StartupScene::onInitReply(const std::optional<std::string>& text, int64_t t
         GameUtils::FinalError(Data::SysMsg::NetworkError("init"));
         return;
     }
-    auto j = nlohmann::json::parse(*text, nullptr, false);
+    auto j = Vantor::Json::Parse(*text);
     Data::InitInfo init;
     try {
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         init = j.get<Data::InitInfo>();
-    } catch (const std::exception&) {
-        Log::Error("Init answer is not an init record");
+        if (!Data::IsSaneServerTime(init.Time, Vantor::Sys::SystemClock::UtcNowMs()))
+            throw std::runtime_error("Time is too far from the device's clock");
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Init answer is not an init record: ") + e.what());
         GameUtils::FinalError(Data::SysMsg::NetworkError("init"));
         return;
     }

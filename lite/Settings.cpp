@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -9,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lite/JsonText.h"
 #include "lite/Log.h"
 
 namespace Vantor::Kandu::Net {
@@ -19,6 +22,8 @@ namespace {
 
 constexpr size_t kKeyCount = 32;
 constexpr size_t kKeyLength = 64;
+// The signing string goes into every signature as text; a longer one is no setting.
+constexpr size_t kMaxServerKey = 256;
 
 // 16 bytes of MD5 over a label: the development keys are derived, not typed in.
 void AppendDigest(std::vector<uint8_t>& out, const std::string& label) {
@@ -73,6 +78,7 @@ bool ReadKey(const nlohmann::json& v, std::string_view origin, const std::string
     if (!v.is_string()) return Fail(origin, field, "is not a text");
     auto bytes = FromHex(v.get_ref<const std::string&>());
     if (!bytes) return Fail(origin, field, "is not an even number of hex digits");
+    if (bytes->size() != kKeyLength) return Fail(origin, field, "is not " + std::to_string(kKeyLength) + " bytes");
     out = std::move(*bytes);
     return true;
 }
@@ -92,7 +98,7 @@ Settings Settings::Defaults() {
 }
 
 std::optional<Settings> Settings::FromJsonText(std::string_view text, std::string_view origin) {
-    auto doc = nlohmann::json::parse(text, nullptr, false);
+    auto doc = Vantor::Json::Parse(text);
     if (doc.is_discarded() || !doc.is_object()) {
         Fail(origin, "file", "is not a JSON object");
         return std::nullopt;
@@ -103,11 +109,17 @@ std::optional<Settings> Settings::FromJsonText(std::string_view text, std::strin
             Fail(origin, "ServerKey", "is not a non-empty text");
             return std::nullopt;
         }
+        const auto& key = it->get_ref<const std::string&>();
+        if (key.size() > kMaxServerKey ||
+            !std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
+            Fail(origin, "ServerKey", "is not 1 to " + std::to_string(kMaxServerKey) + " printable ASCII characters");
+            return std::nullopt;
+        }
         s.ServerKey = it->get<std::string>();
     }
     if (auto it = doc.find("Keys"); it != doc.end()) {
-        if (!it->is_array() || it->empty()) {
-            Fail(origin, "Keys", "is not a non-empty list");
+        if (!it->is_array() || it->size() != kKeyCount) {
+            Fail(origin, "Keys", "is not a list of " + std::to_string(kKeyCount) + " keys");
             return std::nullopt;
         }
         KeyTable keys;
@@ -122,8 +134,8 @@ std::optional<Settings> Settings::FromJsonText(std::string_view text, std::strin
         if (!ReadKey(*it, origin, "SysDataKey", s.SysDataKey)) return std::nullopt;
     }
     if (auto it = doc.find("TimeScale"); it != doc.end()) {
-        if (!it->is_number() || !(it->get<double>() > 0)) {
-            Fail(origin, "TimeScale", "is not a number above 0");
+        if (!it->is_number() || !(it->get<double>() > 0) || !(it->get<double>() <= 1000)) {
+            Fail(origin, "TimeScale", "is not a number above 0 and at most 1000");
             return std::nullopt;
         }
         s.TimeScale = it->get<double>();

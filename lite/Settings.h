@@ -15,7 +15,9 @@
 //     "UIPackageName": "Game"
 //   }
 //
-// Secrets are never logged: errors name the file and the field, never a value.
+// Keys are checked at load: exactly 32 keys of 64 bytes, a 64-byte system data key, a
+// server key of 1 to 256 printable ASCII characters. Secrets are never logged: errors
+// name the file and the field, never a value.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,7 @@ struct Settings {
     // Key of the system text store and of the downloaded init packages: 64 bytes.
     std::vector<uint8_t> SysDataKey;
     // Multiplies the web layer's waits (2,000 ms between attempts, 30,000 ms stall);
-    // tests set it well below 1. Must be above 0.
+    // tests set it well below 1. Must be above 0 and at most 1000.
     double TimeScale = 1.0;
     // The longest one attempt of a web request may take, in ms, however steadily its
     // bytes come (the stall rule alone lets a trickle hold an attempt for ever); scaled

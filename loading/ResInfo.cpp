@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "lite/Exception.h"
+#include "lite/JsonRecord.h"
+#include "lite/JsonText.h"
 #include "lite/Log.h"
 
 namespace Vantor::Kandu::Res {
@@ -16,37 +18,28 @@ namespace Vantor::Kandu::Res {
 using Vantor::Sys::FormatException;
 
 namespace {
+// A missing or null field gives the default; a field that is no whole number in T's
+// range is a FormatException naming the field (never quoting the value: it came from
+// outside and may be anything).
 template <class T>
 T IntField(const nlohmann::json& node, const char* key, T dflt) {
     auto it = node.find(key);
     if (it == node.end() || it->is_null()) return dflt;
     if (!it->is_number_integer())
-        throw FormatException(std::string("Version record field ") + key + " is not a whole number: " + it->dump());
-    if (it->is_number_unsigned()) {
-        const uint64_t v = it->get<uint64_t>();
-        if (v > static_cast<uint64_t>(std::numeric_limits<T>::max()))
-            throw FormatException(std::string("Version record field ") + key + " out of range: " + it->dump());
-        return static_cast<T>(v);
-    }
-    const int64_t v = it->get<int64_t>();
-    if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-        (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
-        throw FormatException(std::string("Version record field ") + key + " out of range: " + it->dump());
-    return static_cast<T>(v);
+        throw FormatException(std::string("Version record field ") + key + " is not a whole number but " + it->type_name());
+    return Vantor::Json::Number<T>(*it, std::string("Version record field ") + key);
 }
 
 nlohmann::json ParseJson(const std::string& text) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) throw FormatException("Not JSON: " + text);
-    return j;
+    return Vantor::Json::ParseOrThrow(text);
 }
 }  // namespace
 
 ResInfo::ResInfo(const nlohmann::json& node) {
-    if (!node.is_object()) throw FormatException("A version record is a JSON object: " + node.dump());
+    if (!node.is_object()) throw FormatException(std::string("A version record is a JSON object, not ") + node.type_name());
     auto it = node.find("name");
     if (it != node.end() && !it->is_null()) {
-        if (!it->is_string()) throw FormatException("Version record name is not a text: " + it->dump());
+        if (!it->is_string()) throw FormatException(std::string("Version record name is not a text but ") + it->type_name());
         name = it->get<std::string>();
     }
     crc = IntField<uint32_t>(node, "crc", 0);
@@ -117,7 +110,7 @@ bool ResInfo::IsSafeName(std::string_view n) {
 ResInfoList::ResInfoList(const std::optional<std::string>& json) {
     if (!json || json->empty()) return;
     auto j = ParseJson(*json);
-    if (!j.is_array()) throw FormatException("A version record list is a JSON array: " + *json);
+    if (!j.is_array()) throw FormatException("A version record list is a JSON array: " + Vantor::Json::Quote(*json));
     for (const auto& e : j) Infos.emplace_back(e);
     text = json;
 }

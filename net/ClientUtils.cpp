@@ -6,6 +6,7 @@
 #include "core/VantorEngine.h"
 #include "engine/Application.h"
 #include "lite/FileIO.h"
+#include "lite/JsonText.h"
 #include "lite/Utf16.h"
 #include "core/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
@@ -33,7 +34,7 @@ nlohmann::ordered_json& ModuleObject(std::string_view module) {
     const std::string key = "data_" + std::string(module);
     nlohmann::ordered_json obj = nlohmann::ordered_json::object();
     if (auto text = Engine::PlayerPrefs::GetString(key); text && !text->empty()) {
-        auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+        auto parsed = Vantor::Json::Parse<nlohmann::ordered_json>(*text);
         if (!parsed.is_discarded() && parsed.is_object()) obj = std::move(parsed);
         else Log::Error("Preference " + key + " is not a JSON object; it is replaced on the next write");
     }

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lite/JsonRecord.h"
+#include "lite/JsonText.h"
 #include "lite/Log.h"
 
 namespace Vantor::Kandu::Utils {
@@ -58,7 +60,7 @@ public:
         auto text = GetString(module, key);
         if (!text || text->empty()) return std::nullopt;
         try {
-            return nlohmann::json::parse(*text).get<T>();
+            return Vantor::Json::Member<T>(Vantor::Json::ParseOrThrow(*text), key);
         } catch (const std::exception& e) {
             Vantor::Sys::Log::Error("Cannot read value " + std::string(key) + " of " + std::string(module) + ": " + e.what());
             return std::nullopt;

@@ -104,7 +104,8 @@ void GameServer::Request(std::string_view act, std::optional<std::string_view> d
 
     if (Log::DebugEnabled()) {
         Log::Debug(fmt::format("[HttpReqeust] {0}, act={1}, data={2}, ucid={3}, runs={4}, realtime={5}", address_, act,
-                               plainData, ucid_, runs_, Vantor::Text::NumberText(realtime)));
+                               LogPlainData ? plainData : std::to_string(plainData.size()) + " bytes", ucid_, runs_,
+                               Vantor::Text::NumberText(realtime)));
     }
 
     WebUtils::GetText(
@@ -112,7 +113,10 @@ void GameServer::Request(std::string_view act, std::optional<std::string_view> d
         [act = std::string(act), key = std::move(key), keyStart, callback = std::move(callback)](std::optional<std::string> answer) {
             std::optional<std::string> decoded = std::move(answer);
             if (decoded && !decoded->empty()) decoded = KeyUtils::DecodeBase64(*decoded, key, keyStart);
-            if (Log::DebugEnabled()) Log::Debug("[HttpRequestCallback] act=" + act + ", result=" + decoded.value_or(""));
+            if (Log::DebugEnabled()) {
+                Log::Debug("[HttpRequestCallback] act=" + act + ", result=" +
+                           (LogPlainData || !decoded ? decoded.value_or("") : std::to_string(decoded->size()) + " bytes"));
+            }
             if (callback) callback(std::move(decoded));
         },
         WebUtils::WebRequestType::Post);

@@ -13,6 +13,8 @@
 // scrambled the same way and is decoded before the caller sees it. Main thread only.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +59,12 @@ public:
 
     // The stamp of the last request of any client.
     static inline int64_t LastTimeStamp = 0;
+
+    // Whether the debug lines of a request and its answer carry the plain data and the
+    // decoded answer. The form line of the web layer already shows the scrambled data
+    // with its "t", and the two side by side give away the key; release builds turn this
+    // off (their byte counts are logged instead).
+    static inline std::atomic<bool> LogPlainData{true};
 
     // Sends one action. With an empty identity it logs "UCID is empty", sends nothing
     // and calls back with null.

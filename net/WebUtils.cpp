@@ -5,6 +5,8 @@
 #include "core/VantorEngine.h"
 #include "engine/Assets.h"
 #include "lite/FileIO.h"
+#include "lite/JsonRecord.h"
+#include "lite/JsonText.h"
 #include "lite/Log.h"
 #include "lite/SystemClock.h"
 #include "core/LocalFiles.h"
@@ -55,22 +57,6 @@ bool WriteCache(const std::string& path, std::span<const uint8_t> data) {
         Log::ErrorCurrent("Write file error : " + path);
         return false;
     }
-}
-
-std::optional<WebResInfo> ParseResInfo(const std::string& text) {
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-    WebResInfo info;
-    auto textOf = [](const nlohmann::json& v) -> std::string {
-        if (v.is_string()) return v.get<std::string>();
-        if (v.is_null()) return {};
-        return v.dump();
-    };
-    if (auto it = doc.find("name"); it != doc.end()) info.name = textOf(*it);
-    if (auto it = doc.find("ver"); it != doc.end()) info.ver = textOf(*it);
-    if (auto it = doc.find("size"); it != doc.end() && it->is_number()) info.size = it->get<int64_t>();
-    if (auto it = doc.find("mtime"); it != doc.end() && it->is_number()) info.mtime = it->get<int32_t>();
-    return info;
 }
 
 // The state of one cached download, shared by its steps.
@@ -165,6 +151,28 @@ Engine::Routine PostOnce(std::string url, WWWForm form) {
 }
 
 }  // namespace
+
+std::optional<WebResInfo> ParseResInfo(std::string_view text) {
+    auto doc = Vantor::Json::Parse(text);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    WebResInfo info;
+    auto textOf = [](const nlohmann::json& v) -> std::string {
+        if (v.is_string()) return v.get<std::string>();
+        if (v.is_null()) return {};
+        return v.dump();
+    };
+    try {
+        if (auto it = doc.find("name"); it != doc.end()) info.name = textOf(*it);
+        if (auto it = doc.find("ver"); it != doc.end()) info.ver = textOf(*it);
+        if (auto it = doc.find("size"); it != doc.end() && it->is_number()) info.size = Vantor::Json::Number<int64_t>(*it, "size");
+        if (auto it = doc.find("mtime"); it != doc.end() && it->is_number())
+            info.mtime = Vantor::Json::Number<int32_t>(*it, "mtime");
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Bad ver info : ") + e.what());
+        return std::nullopt;
+    }
+    return info;
+}
 
 std::string WebUtils::AddCacheBuster(const std::string& url, FormPtr& form, WebRequestType requestType, int64_t ms) {
     if (requestType == WebRequestType::Post) {

@@ -29,6 +29,10 @@ struct WebResInfo {
     int32_t mtime = 0;
 };
 
+// A cached web file's version record from its JSON text: nullopt for text that is no
+// JSON object, nests too deep, or holds a size or mtime out of range.
+std::optional<WebResInfo> ParseResInfo(std::string_view text);
+
 class WebUtils {
 public:
     enum class WebRequestType : int32_t { Get = 0, Post = 1 };

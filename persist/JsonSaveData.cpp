@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lite/JsonText.h"
 #include "lite/Log.h"
 #include "persist/JsonSaveDataSet.h"
 
@@ -45,12 +46,21 @@ int32_t IntOf(const Json& v) {
     return static_cast<int32_t>(d);
 }
 
+// Out of float's range reads as 0, as an out-of-range int does.
+float FloatOf(const Json& v) {
+    const double d = NumberOf(v);
+    if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return 0.0f;
+    return static_cast<float>(d);
+}
+
 template <class T>
 T ElementOf(const Json& v) {
     if constexpr (std::is_same_v<T, std::string>) {
         return v.is_string() ? v.get<std::string>() : v.dump();
     } else if constexpr (std::is_same_v<T, int32_t>) {
         return IntOf(v);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return FloatOf(v);
     } else {
         return static_cast<T>(NumberOf(v));
     }
@@ -166,7 +176,10 @@ double JsonSaveData::GetDouble(std::string_view key) const {
     return it == json_.end() ? 0.0 : NumberOf(*it);
 }
 
-float JsonSaveData::GetFloat(std::string_view key) const { return static_cast<float>(GetDouble(key)); }
+float JsonSaveData::GetFloat(std::string_view key) const {
+    auto it = json_.find(key);
+    return it == json_.end() ? 0.0f : FloatOf(*it);
+}
 
 bool JsonSaveData::GetBool(std::string_view key) const {
     auto it = json_.find(key);
@@ -264,9 +277,9 @@ void JsonSaveData::FromSaveData(const std::optional<std::string>& str) {
         return;
     }
     unsaved_ = false;
-    Json parsed = Json::parse(*str, nullptr, false);
+    Json parsed = Vantor::Json::Parse<Json>(*str);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        Log::Error("Bad save data of " + name_ + ", read as an empty record : " + *str);
+        Log::Error("Bad save data of " + name_ + ", read as an empty record : " + Vantor::Json::Quote(*str));
         json_ = Json::object();
         return;
     }

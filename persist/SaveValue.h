@@ -15,6 +15,7 @@
 #include "core/ISaveObj.h"
 #include "core/ScriptObject.h"
 #include "core/TypeName.h"
+#include "lite/JsonText.h"
 
 namespace Vantor::Kandu::Persist {
 
@@ -117,7 +118,7 @@ public:
         } else {
             return SaveType(Core::TypeFullName(typeid(T)), [](const std::optional<std::string>& text) {
                 auto obj = std::make_shared<T>();
-                if (text && !text->empty()) nlohmann::json::parse(*text).get_to(*obj);
+                if (text && !text->empty()) Vantor::Json::ParseOrThrow(*text).get_to(*obj);
                 return SaveValue::Record(obj);
             }, false);
         }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "lite/Exception.h"
+#include "lite/JsonRecord.h"
+#include "lite/JsonText.h"
 #include "persist/JsonSaveData.h"
 #include "script/Adapt.h"
 #include "script/MonoObjectRef.h"
@@ -178,8 +180,9 @@ MonoObject* BoxPrimitive(MonoClass* k, const nlohmann::json& j) {
     auto num = [&](auto zero) {
         using T = decltype(zero);
         if (j.is_boolean()) return static_cast<T>(j.get<bool>() ? 1 : 0);
-        if (!j.is_number()) throw Vantor::Sys::FormatException("Not a number: " + j.dump());
-        return j.get<T>();
+        if (!j.is_number()) throw Vantor::Sys::FormatException(std::string("Not a number: ") + j.type_name());
+        // Range-checked: a stored 1e300 for an int field is an error, not an undefined conversion.
+        return Vantor::Json::Number<T>(j, "A " + IL::Mono::ClassFullName(k) + " value");
     };
     union {
         MonoBoolean b;
@@ -222,7 +225,7 @@ MonoObject* FromJsonAt(MonoClass* k, const nlohmann::json& j, int depth) {
         return reinterpret_cast<MonoObject*>(IL::Mono::NewString(j.is_string() ? j.get<std::string>() : j.dump()));
     if (IsPrimitive(k)) return j.is_null() ? nullptr : BoxPrimitive(k, j);
     if (mono_class_get_rank(k) == 1) {
-        if (!j.is_array()) throw Vantor::Sys::FormatException("Not an array: " + j.dump());
+        if (!j.is_array()) throw Vantor::Sys::FormatException(std::string("Not an array: ") + j.type_name());
         MonoClass* ek = mono_class_get_element_class(k);
         MonoArray* a = mono_array_new(d, ek, j.size());
         const int32_t size = mono_class_array_element_size(ek);
@@ -236,7 +239,7 @@ MonoObject* FromJsonAt(MonoClass* k, const nlohmann::json& j, int depth) {
         }
         return reinterpret_cast<MonoObject*>(a);
     }
-    if (!j.is_object()) throw Vantor::Sys::FormatException("Not an object for " + IL::Mono::ClassFullName(k) + ": " + j.dump());
+    if (!j.is_object()) throw Vantor::Sys::FormatException("Not an object for " + IL::Mono::ClassFullName(k) + ": " + j.type_name());
     MonoObject* o = ScvUtils::CreateScvObject(k);
     if (!o) return nullptr;
     const bool valueType = mono_class_is_valuetype(k);
@@ -309,7 +312,7 @@ SaveType TypeOf(MonoClass* k) {
             return SaveValue(Ref(o));
         }
         if (!text || text->empty()) return SaveValue(Ref(ScvUtils::CreateScvObject(k)));
-        return SaveValue(Ref(FromJson(k, nlohmann::json::parse(*text))));
+        return SaveValue(Ref(FromJson(k, Vantor::Json::ParseOrThrow(*text))));
     }, isSaveObj);
 }
 

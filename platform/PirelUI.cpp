@@ -7,6 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Debug.h"
+#include "engine/OutsideJson.h"
 #include "engine/Transform.h"
 #include "engine/Object.h"
 #include "engine/Screen.h"
@@ -230,7 +231,7 @@ std::shared_ptr<UIPackage> UIPackage::AddPackage(const std::string& path) {
 }
 
 std::shared_ptr<UIPackage> UIPackage::AddPackageFromText(const std::string& json) {
-    auto d = nlohmann::json::parse(json, nullptr, false);
+    auto d = Engine::OutsideJson::Parse(json);
     if (d.is_discarded() || !d.is_object()) {
         Engine::Debug::LogError("UI package is not a valid description");
         return nullptr;

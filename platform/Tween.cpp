@@ -285,6 +285,15 @@ std::shared_ptr<Sequence> Sequence::Join(const std::shared_ptr<Tweener>& t) {
     return std::static_pointer_cast<Sequence>(shared_from_this());
 }
 
+std::shared_ptr<Sequence> Sequence::Insert(float at, const std::shared_ptr<Tweener>& t) {
+    if (Adopt(t)) {
+        at = (at > 0 && std::isfinite(at) ? at : 0) + t->delay_;
+        items_.push_back({t, nullptr, at, false});
+        duration_ = std::max(duration_, at + t->FullDuration());
+    }
+    return std::static_pointer_cast<Sequence>(shared_from_this());
+}
+
 std::shared_ptr<Sequence> Sequence::AppendInterval(float seconds) {
     if (seconds > 0 && std::isfinite(seconds)) duration_ += seconds;
     return std::static_pointer_cast<Sequence>(shared_from_this());

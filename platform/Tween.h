@@ -163,6 +163,8 @@ public:
     Sequence() : Tweener(0) {}
     std::shared_ptr<Sequence> Append(const std::shared_ptr<Tweener>& t);
     std::shared_ptr<Sequence> Join(const std::shared_ptr<Tweener>& t);
+    // Places the tween at `at` seconds of the timeline.
+    std::shared_ptr<Sequence> Insert(float at, const std::shared_ptr<Tweener>& t);
     std::shared_ptr<Sequence> AppendInterval(float seconds);
     std::shared_ptr<Sequence> AppendCallback(Callback cb);
     size_t Count() const noexcept { return items_.size(); }

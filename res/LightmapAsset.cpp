@@ -1,6 +1,8 @@
 #include "res/LightmapAsset.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <unordered_set>
 
 #include "engine/Debug.h"
@@ -48,9 +50,17 @@ LightmapItemData::LightmapItemData(std::string name, const Engine::Renderer& ren
 
 void LightmapItemData::ApplyTo(const std::shared_ptr<Engine::Renderer>& renderer, int32_t startIndex) const {
     if (!Engine::IsAlive(renderer)) return;
-    renderer->lightmapIndex = startIndex + LightmapIndex;
+    // A stored asset may hold any numbers: an index that does not fit means no lightmap.
+    auto shifted = [&](int32_t index) {
+        const int64_t sum = int64_t{startIndex} + index;
+        if (sum >= INT32_MIN && sum <= INT32_MAX) return static_cast<int32_t>(sum);
+        Log::Error("Lightmap index out of range : " + Name + "," + SubName + " " + std::to_string(index) + " + " +
+                   std::to_string(startIndex));
+        return int32_t{-1};
+    };
+    renderer->lightmapIndex = shifted(LightmapIndex);
     renderer->lightmapScaleOffset = LightmapScaleOffset;
-    renderer->realtimeLightmapIndex = startIndex + RealtimeLightmapIndex;
+    renderer->realtimeLightmapIndex = shifted(RealtimeLightmapIndex);
     renderer->realtimeLightmapScaleOffset = RealtimeLightmapScaleOffset;
 }
 

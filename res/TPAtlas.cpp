@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lite/JsonText.h"
 #include "lite/Log.h"
 
 namespace Vantor::Kandu::Atlas {
@@ -70,7 +71,7 @@ TPRect RectOf(const json& j, const char* key) {
 }  // namespace
 
 std::optional<TPTexture> TPTexture::Parse(std::string_view text, std::string& error) {
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
+    json root = Vantor::Json::Parse(text);
     if (root.is_discarded() || !root.is_object()) {
         error = "not a JSON object";
         return std::nullopt;

@@ -162,14 +162,10 @@ float KanduExtension_PosZ(GameObjectPtr go) { return KanduExtension::PosZ(go); }
 void KanduExtension_PosZ_2(GameObjectPtr go, float z) { KanduExtension::PosZ(go, z); }
 
 std::shared_ptr<Engine::Component> KanduExtension_GetOrNewComponent(GameObjectPtr go, MonoObject* type) {
-    // The component classes scripts can name, by their C# full name.
-    static const std::unordered_map<std::string, const Engine::ComponentType*> types = {
-        {"Engine.AudioSource", &Engine::ComponentType::Of<Engine::AudioSource>()},
-    };
     std::string name = BindSupport::TypeName(type);
-    auto it = types.find(name);
-    if (it == types.end()) throw Vantor::Sys::ArgumentException("Not a component type scripts can add: " + name);
-    return KanduExtension::GetOrNewComponent(go, *it->second);
+    const Engine::ComponentType* t = BindSupport::FindComponentType(name);
+    if (!t) throw Vantor::Sys::ArgumentException("Not a component type scripts can add: " + name);
+    return KanduExtension::GetOrNewComponent(go, *t);
 }
 
 Engine::Vector2 VantorLiteExtension_GetVector2(std::shared_ptr<Vantor::Msg::MsgData> msg,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 
 #include <mono/metadata/reflection.h>
 
@@ -30,8 +31,31 @@ std::string ObjectText(MonoObject* o) {
     return r ? Mono::ToString(reinterpret_cast<MonoString*>(r)) : std::string();
 }
 
+namespace {
+std::unordered_map<std::string, const Engine::ComponentType*>& ComponentTypes() {
+    static std::unordered_map<std::string, const Engine::ComponentType*> types = {
+        {"Engine.AudioSource", &Engine::ComponentType::Of<Engine::AudioSource>()},
+    };
+    return types;
+}
+}  // namespace
+
+void AddComponentType(const std::string& scriptName, const Engine::ComponentType& type) {
+    ComponentTypes()[scriptName] = &type;
+}
+
+const Engine::ComponentType* FindComponentType(const std::string& scriptName) {
+    auto& types = ComponentTypes();
+    auto it = types.find(scriptName);
+    return it == types.end() ? nullptr : it->second;
+}
+
 MonoObject* WrapEngineObject(const std::shared_ptr<Engine::Object>& obj) {
     if (!obj) return nullptr;
+    // Its own class when bound (a component of a folder above this one, for instance).
+    const std::type_info& own = typeid(*obj);
+    if (HostObjects::FactoryOf(own))
+        return HostObjects::WrapRaw(std::shared_ptr<void>(obj, dynamic_cast<void*>(obj.get())), own, std::string());
     if (auto p = std::dynamic_pointer_cast<Engine::GameObject>(obj)) return HostObjects::Wrap(p);
     if (auto p = std::dynamic_pointer_cast<Engine::AudioSource>(obj)) return HostObjects::Wrap(p);
     if (auto p = std::dynamic_pointer_cast<Engine::TextAsset>(obj)) return HostObjects::Wrap(p);
@@ -42,7 +66,9 @@ MonoObject* WrapEngineObject(const std::shared_ptr<Engine::Object>& obj) {
 }
 
 MonoObject* NewProxyListRaw(const std::string& className, size_t n, const std::function<MonoObject*(size_t)>& item) {
-    std::string name = "System.Collections.Generic.List`1[[" + className + ", Vantor.Bindings]]";
+    // A class of the binding assembly unless the name says its assembly ("System.Object, mscorlib").
+    std::string qualified = className.find(',') == std::string::npos ? className + ", Vantor.Bindings" : className;
+    std::string name = "System.Collections.Generic.List`1[[" + qualified + "]]";
     MonoType* t = mono_reflection_type_from_name(name.data(), mono_get_corlib());
     if (!t) throw Vantor::Sys::InvalidOperationException("Cannot make " + name);
     MonoClass* k = mono_class_from_mono_type(t);

@@ -21,9 +21,16 @@ namespace Vantor::Kandu::IL::BindSupport {
 std::string TypeName(MonoObject* systemType);
 // The text form of any managed value (its ToString()); "" for null.
 std::string ObjectText(MonoObject* obj);
-// The proxy of an engine object of the most derived bound class (GameObject, AudioSource,
-// TextAsset, Texture2D, AudioClip, Component, Object); null for null.
+// The proxy of an engine object of its own class when that class is bound, else of the most
+// derived bound class (GameObject, AudioSource, TextAsset, Texture2D, AudioClip, Component,
+// Object); null for null.
 MonoObject* WrapEngineObject(const std::shared_ptr<Engine::Object>& obj);
+
+// The engine component classes that scripts can name (KanduExtension.GetOrNewComponent), by
+// their C# full name; the engine's own are there from the start, a folder adds its own
+// when it registers its bindings.
+void AddComponentType(const std::string& scriptName, const Engine::ComponentType& type);
+const Engine::ComponentType* FindComponentType(const std::string& scriptName);
 
 // A bound result: the proxy of the result's registered class; engine objects and
 // components as their most derived bound class.
@@ -35,7 +42,7 @@ inline MonoObject* WrapResult(const std::shared_ptr<Engine::Object>& obj) { retu
 inline MonoObject* WrapResult(const std::shared_ptr<Engine::Component>& obj) { return WrapEngineObject(obj); }
 
 // A new System.Collections.Generic.List of the bound class `className` holding the
-// proxies of `items`, in order.
+// proxies of `items`, in order ("System.Object, mscorlib" for an untyped list).
 MonoObject* NewProxyListRaw(const std::string& className, size_t n,
                             const std::function<MonoObject*(size_t)>& item);
 template <class T>

@@ -30,8 +30,10 @@ struct State {
     uint32_t offset = 0;
 };
 
+// Never destroyed: the runtime's finalizer thread may still release boxes while the
+// process exits, after static destructors have run. The boxes stay reachable from here.
 State& S() {
-    static State s;
+    static State& s = *new State;
     return s;
 }
 

@@ -1,12 +1,5 @@
 #include "server/ReferenceServer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 // As production servers do: a listen queue that takes a burst of connections, and
@@ -21,6 +15,8 @@
 #define CPPHTTPLIB_LISTEN_BACKLOG 128
 #include <httplib.h>
 
+#include "lite/JsonRecord.h"
+#include "lite/JsonText.h"
 #include "lite/SystemClock.h"
 #include "net/GameServer.h"
 #include "net/KeyUtils.h"
@@ -31,13 +27,18 @@ namespace Vantor::Server {
 
 using Vantor::Kandu::Net::GameServer;
 using Vantor::Kandu::Utils::KeyUtils;
-using Fields = std::vector<std::pair<std::string, std::string>>;
 
 struct ReferenceServer::Body {
     int status = 200;
     std::shared_ptr<const std::string> data = std::make_shared<const std::string>();
     std::string contentType = "text/plain; charset=utf-8";
     bool chunked = false;
+    // A body made as it is sent (`size` bytes, `make` fills a piece from an offset);
+    // `data` is unused then.
+    size_t size = 0;
+    std::function<void(size_t offset, size_t n, std::string& out)> make;
+
+    size_t Size() const { return make ? size : data->size(); }
 
     void Set(int s, std::string text, std::string type = "text/plain; charset=utf-8") {
         status = s;
@@ -49,30 +50,28 @@ struct ReferenceServer::Body {
 namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
+// What the server keeps for its tests: the latest requests and calls, values cut short.
+constexpr size_t kKeptRequests = 1000;
+constexpr size_t kKeptFields = 16;
+constexpr size_t kKeptValue = 16 << 10;
+// A request body arrives within this time, however slowly it trickles.
+constexpr auto kBodyDeadline = std::chrono::seconds(10);
 
-// Ordered fields of "k=v&k=v", decoded.
-Fields ParseFields(std::string_view text) {
+std::string Kept(std::string_view v) { return std::string(v.substr(0, kKeptValue)); }
+
+Fields KeptFields(const Fields& f) {
     Fields out;
-    size_t pos = 0;
-    while (pos <= text.size() && !text.empty()) {
-        size_t amp = text.find('&', pos);
-        if (amp == std::string_view::npos) amp = text.size();
-        std::string_view pair = text.substr(pos, amp - pos);
-        if (!pair.empty()) {
-            size_t eq = pair.find('=');
-            std::string k(pair.substr(0, eq));
-            std::string v(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-            out.emplace_back(httplib::detail::decode_url(k, true), httplib::detail::decode_url(v, true));
-        }
-        pos = amp + 1;
-    }
+    for (size_t i = 0; i < f.size() && i < kKeptFields; ++i) out.emplace_back(Kept(f[i].first), Kept(f[i].second));
     return out;
 }
 
-const std::string* FieldOf(const Fields& f, std::string_view name) {
-    for (auto& [k, v] : f)
-        if (k == name) return &v;
-    return nullptr;
+// The /blob/ pattern: byte i is (i * 31 + i / 251) mod 256.
+void BlobPiece(size_t offset, size_t n, std::string& out) {
+    out.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = offset + k;
+        out[k] = static_cast<char>((i * 31 + i / 251) & 0xFF);
+    }
 }
 
 std::optional<int64_t> ToInt64(std::string_view s) {
@@ -109,71 +108,6 @@ std::optional<std::string> ReadWhole(const fs::path& p) {
     return data;
 }
 
-int PortOf(const sockaddr_storage& a) {
-    if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-    if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-    return -1;
-}
-
-// Calls f(fd, remotePort) for each connected socket on the local port, until f returns false.
-template <class F>
-void ForEachConnection(int localPort, F&& f) {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return;
-    while (dirent* e = ::readdir(dir)) {
-        int fd = std::atoi(e->d_name);
-        if (fd <= 2) continue;
-        sockaddr_storage a{}, b{};
-        socklen_t la = sizeof a, lb = sizeof b;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &la) != 0 || PortOf(a) != localPort) continue;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&b), &lb) != 0) continue;
-        if (!f(fd, PortOf(b))) break;
-    }
-    ::closedir(dir);
-}
-
-// The server-side descriptor of the connection between the two ports, or -1.
-int ConnectionFd(int localPort, int remotePort) {
-    int found = -1;
-    ForEachConnection(localPort, [&](int fd, int port) {
-        if (port != remotePort) return true;
-        found = fd;
-        return false;
-    });
-    return found;
-}
-
-// Whether the client has closed its end (a stall then ends early).
-bool PeerClosed(int fd) {
-    if (fd < 0) return false;
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
-// Resets the server side of one connection: with a zero linger time the close sends
-// RST instead of FIN. The descriptor number is taken over by /dev/null in the same
-// step, so the server's own later writes and close land there harmlessly.
-bool ResetConnection(int localPort, int remotePort) {
-    const int found = ConnectionFd(localPort, remotePort);
-    if (found < 0) return false;
-    linger l{1, 0};
-    ::setsockopt(found, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    int nul = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nul < 0) return false;
-    ::dup2(nul, found);
-    ::close(nul);
-    return true;
-}
-
-// Ends the server side of every open connection on the port, so that workers waiting
-// for the next request on a kept-alive connection return at once.
-void ShutdownConnections(int localPort) {
-    ForEachConnection(localPort, [](int fd, int) {
-        ::shutdown(fd, SHUT_RDWR);
-        return true;
-    });
-}
-
 std::string Substitute(std::string text, const std::string& base) {
     const std::string token = "{base}";
     for (size_t pos; (pos = text.find(token)) != std::string::npos;) text.replace(pos, token.size(), base);
@@ -194,37 +128,6 @@ uint32_t Crc32(const std::string& data) {
 
 }  // namespace
 
-std::optional<FaultRule> FaultRule::FromJson(const nlohmann::json& j, std::string& error) {
-    if (!j.is_object() || !j.contains("path") || !j["path"].is_string()) {
-        error = "a fault rule needs a \"path\"";
-        return std::nullopt;
-    }
-    FaultRule r;
-    r.path = j["path"].get<std::string>();
-    const std::string kind = j.value("kind", std::string("status"));
-    if (kind == "status") r.kind = Kind::Status;
-    else if (kind == "stall") r.kind = Kind::Stall;
-    else if (kind == "stall-before-headers") r.kind = Kind::StallBeforeHeaders;
-    else if (kind == "reset") r.kind = Kind::Reset;
-    else if (kind == "close") r.kind = Kind::Close;
-    else if (kind == "trickle") r.kind = Kind::Trickle;
-    else {
-        error = "unknown fault kind \"" + kind + "\"";
-        return std::nullopt;
-    }
-    try {
-        r.from = j.value("from", 1);
-        r.to = j.value("to", 0);
-        r.status = j.value("status", 500);
-        r.ms = j.value("ms", int64_t(0));
-        r.after = j.value("after", int64_t(-1));
-    } catch (const std::exception& e) {
-        error = std::string("bad fault rule: ") + e.what();
-        return std::nullopt;
-    }
-    return r;
-}
-
 std::optional<ServerConfig> ServerConfig::FromJson(const nlohmann::json& j, std::string& error) {
     if (!j.is_object()) {
         error = "the configuration is not a JSON object";
@@ -233,22 +136,24 @@ std::optional<ServerConfig> ServerConfig::FromJson(const nlohmann::json& j, std:
     ServerConfig c;
     try {
         for (auto& [k, v] : j.items()) {
-            if (k == "port") c.port = v.get<int>();
+            if (k == "port") c.port = Vantor::Json::Number<int>(v, "port");
             else if (k == "resDir") c.resDir = v.get<std::string>();
             else if (k == "reportFile") c.reportFile = v.get<std::string>();
             else if (k == "tlsCert") c.tlsCert = v.get<std::string>();
             else if (k == "tlsKey") c.tlsKey = v.get<std::string>();
             else if (k == "init") {
+                if (!v.is_object()) throw std::invalid_argument("init is not an object");
                 for (auto& [ik, iv] : v.items()) {
                     if (ik == "ServerName") c.init.ServerName = iv.get<std::string>();
                     else if (ik == "ServerURL") c.init.ServerURL = iv.get<std::string>();
                     else if (ik == "ResURL") c.init.ResURL = iv.get<std::string>();
                     else if (ik == "LogURL") c.init.LogURL = iv.get<std::string>();
                     else if (ik == "Error") c.init.Error = iv.get<std::string>();
-                    else if (ik == "Time") c.init.Time = iv.get<int64_t>();
+                    else if (ik == "Time") c.init.Time = Vantor::Json::Number<int64_t>(iv, "Time");
                     else throw std::invalid_argument("unknown init field \"" + ik + "\"");
                 }
             } else if (k == "faults") {
+                if (!v.is_array()) throw std::invalid_argument("faults is not a list");
                 for (auto& f : v) {
                     auto rule = FaultRule::FromJson(f, error);
                     if (!rule) return std::nullopt;
@@ -285,10 +190,32 @@ bool ReferenceServer::Start() {
     // Headers and body leave in separate writes; without this each answer waits out the
     // peer's delayed acknowledgement (about 40 ms on loopback).
     http_->set_tcp_nodelay(true);
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+    // Slow or idle peers hold a worker only so long: a read that waits 5 s fails, an idle
+    // kept-alive connection ends after 1 s (which also bounds how long Stop waits for one).
+    http_->set_read_timeout(5, 0);
+    http_->set_keep_alive_timeout(1);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, req.body, res); };
     http_->Get(".*", handler);
-    http_->Post(".*", handler);
     http_->Delete(".*", handler);
+    // Bodies are read here, not by the library, whose own form reading stops at 8 KB.
+    http_->Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        std::string body;
+        const auto deadline = std::chrono::steady_clock::now() + kBodyDeadline;
+        bool tooBig = false, tooSlow = false;
+        reader([&](const char* data, size_t n) {
+            if (body.size() + n > MaxBodyBytes) return !(tooBig = true);
+            if (std::chrono::steady_clock::now() > deadline) return !(tooSlow = true);
+            body.append(data, n);
+            return true;
+        });
+        if (tooBig || tooSlow) {
+            res.status = tooBig ? 413 : 408;
+            res.set_header("Connection", "close");
+            res.set_content(tooBig ? "Request body too large" : "Request body too slow", "text/plain");
+            return;
+        }
+        Handle(req, body, res);
+    });
     if (config_.port == 0) {
         port_ = http_->bind_to_any_port("127.0.0.1");
     } else {
@@ -309,8 +236,9 @@ bool ReferenceServer::Start() {
 void ReferenceServer::Stop() {
     if (!http_) return;
     stopping_ = true;
+    // The library ends its kept-alive connections itself (within the keep-alive time);
+    // stalls see `stopping_`.
     http_->stop();
-    ShutdownConnections(port_);
     if (thread_.joinable()) thread_.join();
     http_.reset();
 }
@@ -338,54 +266,46 @@ int ReferenceServer::Hits(const std::string& path) const {
 
 std::vector<SeenRequest> ReferenceServer::Requests() const {
     std::lock_guard<std::mutex> g(lock_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 std::vector<GameCall> ReferenceServer::Calls() const {
     std::lock_guard<std::mutex> g(lock_);
-    return calls_;
+    return {calls_.begin(), calls_.end()};
 }
 
-std::optional<FaultRule> ReferenceServer::MatchFault(const std::string& path, int hit) const {
-    for (auto& r : faults_) {
-        const bool prefix = !r.path.empty() && r.path.back() == '*';
-        const bool pathOk = prefix ? path.starts_with(std::string_view(r.path).substr(0, r.path.size() - 1)) : path == r.path;
-        if (pathOk && hit >= r.from && (r.to == 0 || hit <= r.to)) return r;
-    }
-    return std::nullopt;
+void ReferenceServer::Keep(SeenRequest seen) {
+    // Under lock_.
+    requests_.push_back(std::move(seen));
+    if (requests_.size() > kKeptRequests) requests_.pop_front();
 }
 
-bool ReferenceServer::Sleep(int64_t ms, int localPort, int remotePort) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    const int fd = ConnectionFd(localPort, remotePort);
-    while (!stopping_ && std::chrono::steady_clock::now() < end) {
-        if (PeerClosed(fd)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return !stopping_;
-}
-
-void ReferenceServer::Handle(const httplib::Request& req, httplib::Response& res) {
+void ReferenceServer::Handle(const httplib::Request& req, std::string_view requestBody, httplib::Response& res) {
     try {
-        const Fields form = req.method == "POST" ? ParseFields(req.body) : Fields{};
+        const Fields form = req.method == "POST" ? ParseFields(requestBody) : Fields{};
         const size_t q = req.target.find('?');
-        SeenRequest seen{req.method, req.path, q == std::string::npos ? Fields{} : ParseFields(std::string_view(req.target).substr(q + 1)), form};
+        SeenRequest seen{req.method, Kept(req.path),
+                         KeptFields(q == std::string::npos ? Fields{} : ParseFields(std::string_view(req.target).substr(q + 1))),
+                         KeptFields(form)};
         std::optional<FaultRule> fault;
         const bool control = req.path.starts_with("/_control/");
         {
             std::lock_guard<std::mutex> g(lock_);
-            const int hit = ++hits_[req.path];
-            if (!control) fault = MatchFault(req.path, hit);
-            requests_.push_back(std::move(seen));
+            // Paths counted are those a rule or a test names, not every spelling a peer sends.
+            const int hit = ++hits_[req.path.substr(0, 256)];
+            if (hits_.size() > 4096) hits_.clear();
+            if (!control) fault = MatchFault(faults_, req.path, hit);
+            Keep(std::move(seen));
         }
         Body body;
-        if (fault && fault->kind == FaultRule::Kind::StallBeforeHeaders && !Sleep(fault->ms, req.local_port, req.remote_port))
+        if (fault && fault->kind == FaultRule::Kind::StallBeforeHeaders &&
+            !StallConnection(fault->ms, stopping_, req.local_port, req.remote_port))
             return;
         if (fault && fault->kind == FaultRule::Kind::Status) {
             body.Set(fault->status, "Injected fault");
             fault.reset();
         } else if (control) {
-            Control(req, body);
+            Control(req, requestBody, body);
         } else {
             Route(req, form, body);
         }
@@ -410,19 +330,9 @@ void ReferenceServer::Route(const httplib::Request& req, const Fields& form, Bod
     if (path.starts_with("/blob/")) {
         auto n = ToInt64(std::string_view(path).substr(6));
         if (!n || *n < 0 || *n > (int64_t(1) << 30)) return out.Set(400, "Bad size");
-        std::shared_ptr<const std::string> blob;
-        {
-            std::lock_guard<std::mutex> g(cacheLock_);
-            auto& slot = blobs_[path];
-            if (!slot) {
-                std::string data(static_cast<size_t>(*n), '\0');
-                for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
-                slot = std::make_shared<const std::string>(std::move(data));
-            }
-            blob = slot;
-        }
         out.status = 200;
-        out.data = std::move(blob);
+        out.size = static_cast<size_t>(*n);
+        out.make = BlobPiece;
         out.contentType = "application/octet-stream";
         out.chunked = req.has_param("chunked") && req.get_param_value("chunked") == "1";
         return;
@@ -471,18 +381,19 @@ void ReferenceServer::GameAction(const Fields& form, Body& out) {
     if (!act || !data) return out.Set(400, "Undecodable act or data");
 
     GameCall call;
-    call.act = *act;
-    call.data = *data;
+    call.act = Kept(*act);
+    call.data = Kept(*data);
     call.t = stamp;
     call.ucid = *c;
     call.runs = r ? *r : std::string();
     call.user = u ? *u : std::string();
     call.signOk = GameServer::MakeSign(*c + *t + settings_->ServerKey + call.user) == *s;
-    for (auto& f : form) call.fieldNames.push_back(f.first);
+    for (auto& f : form) call.fieldNames.push_back(Kept(f.first));
     const bool signOk = call.signOk;
     {
         std::lock_guard<std::mutex> g(lock_);
-        calls_.push_back(call);
+        calls_.push_back(std::move(call));
+        if (calls_.size() > kKeptRequests) calls_.pop_front();
     }
 
     std::string reply;
@@ -549,8 +460,8 @@ void ReferenceServer::Resource(const std::string& name, Body& out) {
     const std::string file = name.substr(0, dot);
     auto rec = recordOf(file);
     if (!rec) return out.Set(404, "Not Found");
-    auto recJson = nlohmann::json::parse(*rec, nullptr, false);
-    if (recJson.is_discarded() || !recJson.is_object() || !recJson.contains("crc") || !recJson["crc"].is_number() ||
+    auto recJson = Vantor::Json::Parse(*rec);
+    if (recJson.is_discarded() || !recJson.is_object() || !recJson.contains("crc") || !recJson["crc"].is_number_integer() ||
         recJson["crc"].get<int64_t>() != *crc)
         return out.Set(404, "Not Found");
     auto data = ReadWhole(dir / file);
@@ -561,10 +472,7 @@ void ReferenceServer::Resource(const std::string& name, Body& out) {
 void ReferenceServer::Report(const Fields& form, Body& out) {
     const std::string* data = FieldOf(form, "data");
     if (!data) return out.Set(400, "Missing field data");
-    auto parsed = nlohmann::ordered_json::parse(*data, nullptr, false);
-    // One report a line: the JSON as sent (members in their order), compacted; anything
-    // else as a JSON string.
-    const std::string line = (parsed.is_discarded() ? nlohmann::ordered_json(*data) : parsed).dump() + "\n";
+    const std::string line = ReportLine(*data);
     if (!config_.reportFile.empty()) {
         std::lock_guard<std::mutex> g(reportLock_);
         std::ofstream outFile(config_.reportFile, std::ios::binary | std::ios::app);
@@ -574,26 +482,19 @@ void ReferenceServer::Report(const Fields& form, Body& out) {
     out.Set(200, "");
 }
 
-void ReferenceServer::Control(const httplib::Request& req, Body& out) {
+void ReferenceServer::Control(const httplib::Request& req, std::string_view requestBody, Body& out) {
     if (req.path == "/_control/faults") {
         if (req.method == "DELETE") {
             ClearFaults();
             return out.Set(200, "");
         }
         if (req.method != "POST") return out.Set(405, "POST or DELETE");
-        auto j = nlohmann::json::parse(req.body, nullptr, false);
-        if (j.is_discarded()) return out.Set(400, "Not JSON");
-        if (!j.is_array()) j = nlohmann::json::array({j});
-        std::vector<FaultRule> rules;
         std::string error;
-        for (auto& r : j) {
-            auto rule = FaultRule::FromJson(r, error);
-            if (!rule) return out.Set(400, error);
-            rules.push_back(std::move(*rule));
-        }
+        auto rules = FaultRule::ListFromText(requestBody, error);
+        if (!rules) return out.Set(400, error);
         // New rules count requests afresh.
         std::lock_guard<std::mutex> g(lock_);
-        faults_ = std::move(rules);
+        faults_ = std::move(*rules);
         hits_.clear();
         return out.Set(200, "");
     }
@@ -608,26 +509,35 @@ void ReferenceServer::Send(const httplib::Request& req, httplib::Response& res, 
                            const std::optional<FaultRule>& fault) {
     res.status = body.status;
     auto data = body.data;
-    const size_t size = data->size();
+    auto make = body.make;
+    const size_t size = body.Size();
     size_t cut = size;
     if (fault) cut = fault->after < 0 ? size / 2 : std::min<size_t>(static_cast<size_t>(fault->after), size);
     auto stalled = std::make_shared<std::atomic<bool>>(false);
     const int localPort = req.local_port, remotePort = req.remote_port;
     const std::optional<FaultRule> rule = fault;
     // Writes from `offset`; true while the body goes on.
-    auto step = [this, data, size, cut, stalled, localPort, remotePort, rule](size_t offset, httplib::DataSink& sink) -> bool {
-        if (offset < cut) return sink.write(data->data() + offset, std::min(cut - offset, kWriteChunk));
+    // Writes at most one chunk of the body from `offset` up to `end`.
+    auto write = [data, make](size_t offset, size_t end, httplib::DataSink& sink) -> bool {
+        const size_t n = std::min(end - offset, kWriteChunk);
+        if (!make) return sink.write(data->data() + offset, n);
+        std::string piece;
+        make(offset, n, piece);
+        return sink.write(piece.data(), piece.size());
+    };
+    auto step = [this, write, size, cut, stalled, localPort, remotePort, rule](size_t offset, httplib::DataSink& sink) -> bool {
+        if (offset < cut) return write(offset, cut, sink);
         if (rule) {
             switch (rule->kind) {
             case FaultRule::Kind::Stall:
-                if (!stalled->exchange(true) && !Sleep(rule->ms, localPort, remotePort)) return false;
+                if (!stalled->exchange(true) && !StallConnection(rule->ms, stopping_, localPort, remotePort)) return false;
                 break;
             case FaultRule::Kind::Trickle:
                 if (offset >= size) return true;
-                if (!Sleep(rule->ms, localPort, remotePort)) return false;
-                return sink.write(data->data() + offset, 1);
+                if (!StallConnection(rule->ms, stopping_, localPort, remotePort)) return false;
+                return write(offset, offset + 1, sink);
             case FaultRule::Kind::Reset:
-                ResetConnection(localPort, remotePort);
+                ResetOnClose(localPort, remotePort);
                 return false;
             case FaultRule::Kind::Close:
                 return false;
@@ -635,7 +545,7 @@ void ReferenceServer::Send(const httplib::Request& req, httplib::Response& res, 
                 break;
             }
         }
-        if (offset < size) return sink.write(data->data() + offset, std::min(size - offset, kWriteChunk));
+        if (offset < size) return write(offset, size, sink);
         return true;
     };
     if (body.chunked) {

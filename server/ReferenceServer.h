@@ -12,14 +12,15 @@
 //                       the request counts), DELETE clears
 //   /_control/hits      GET ?path=...: requests seen on that path
 //
-// Faults are switched per path and per request count on that path: an HTTP status,
-// a stall (before the headers, or after some body bytes), a trickle (after some body
-// bytes, one byte every `ms`), a connection reset after
-// some body bytes, or a plain close. The keys are the same settings the client uses.
+// Faults (server/Faults.h) are switched per path and per request count on that path.
+// The keys are the same settings the client uses. Bodies over 1 MB get "413"; the
+// requests and calls kept for the tests are the latest ones, their values cut short;
+// /blob/ answers are made as they are sent, never kept.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lite/Settings.h"
+#include "server/Faults.h"
+#include "server/Forms.h"
 
 namespace httplib {
 class Server;
@@ -40,23 +43,6 @@ struct Response;
 }  // namespace httplib
 
 namespace Vantor::Server {
-
-struct FaultRule {
-    enum class Kind { Status, Stall, StallBeforeHeaders, Reset, Close, Trickle };
-    // Exact path, or a prefix followed by "*".
-    std::string path;
-    // Request counts on the path that the rule takes, from 1; to = 0 means no end.
-    int from = 1;
-    int to = 0;
-    Kind kind = Kind::Status;
-    int status = 500;
-    // Stall length; for a trickle, the pause before each byte.
-    int64_t ms = 0;
-    // Body bytes sent before a stall, reset or close; -1 means half the body.
-    int64_t after = -1;
-
-    static std::optional<FaultRule> FromJson(const nlohmann::json& j, std::string& error);
-};
 
 struct InitConfig {
     // "{base}" stands for the server's own address, "http://127.0.0.1:<port>".
@@ -126,16 +112,14 @@ public:
 
 private:
     struct Body;
-    void Handle(const httplib::Request& req, httplib::Response& res);
-    std::optional<FaultRule> MatchFault(const std::string& path, int hit) const;
-    void Route(const httplib::Request& req, const std::vector<std::pair<std::string, std::string>>& form, Body& out);
-    void GameAction(const std::vector<std::pair<std::string, std::string>>& form, Body& out);
+    void Handle(const httplib::Request& req, std::string_view body, httplib::Response& res);
+    void Route(const httplib::Request& req, const Fields& form, Body& out);
+    void GameAction(const Fields& form, Body& out);
     void Resource(const std::string& name, Body& out);
-    void Report(const std::vector<std::pair<std::string, std::string>>& form, Body& out);
-    void Control(const httplib::Request& req, Body& out);
+    void Report(const Fields& form, Body& out);
+    void Control(const httplib::Request& req, std::string_view body, Body& out);
     void Send(const httplib::Request& req, httplib::Response& res, Body body, const std::optional<FaultRule>& fault);
-    // Waits; false when the server stops or the client goes away meanwhile.
-    bool Sleep(int64_t ms, int localPort, int remotePort) const;
+    void Keep(SeenRequest seen);
 
     ServerConfig config_;
     std::shared_ptr<const Vantor::Kandu::Net::Settings> settings_;
@@ -147,11 +131,9 @@ private:
     mutable std::mutex lock_;
     std::vector<FaultRule> faults_;
     std::map<std::string, int> hits_;
-    std::vector<SeenRequest> requests_;
-    std::vector<GameCall> calls_;
+    std::deque<SeenRequest> requests_;
+    std::deque<GameCall> calls_;
     std::mutex reportLock_;
-    std::mutex cacheLock_;
-    std::map<std::string, std::shared_ptr<const std::string>> blobs_;
 };
 
 }  // namespace Vantor::Server

@@ -232,9 +232,6 @@ std::optional<std::string> GameArea_ToString(GameArea& self) { return self.ToStr
 
 // ---------------------------------------------------------------- tweens, cameras
 
-bool Tweener_get_IsActive(Tween::Tweener& self) { return self.IsActive(); }
-float Tweener_get_duration(Tween::Tweener& self) { return self.duration(); }
-void Tweener_Kill(Tween::Tweener& self, bool complete) { self.Kill(complete); }
 
 float Camera_get_orthographicSize(Engine::Camera& self) { return self.orthographicSize(); }
 int32_t Camera_get_cullingMask(Engine::Camera& self) { return self.cullingMask(); }

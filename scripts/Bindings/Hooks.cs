@@ -42,11 +42,6 @@ namespace Vantor.Kandu.Persist {
 }
 
 namespace Vantor.Kandu.Entity {
-    // An entity of the entity model (bound by the entity layer).
-    public partial class GameEntity : Vantor.Kandu.IL.HostObject {
-        internal GameEntity() { }
-    }
-
     public interface IGameCom {
         void OnInit(GameEntity entity);
         void OnDestroy();

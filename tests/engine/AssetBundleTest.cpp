@@ -185,6 +185,7 @@ TEST_F(AssetBundleTest, BytesThatAreNoBundleAreRefusedWithAReason) {
     } cases[] = {
         {"{'x.txt': 'x'}", "no manifest"},
         {"{'manifest.json': '{not json'}", "not a JSON object"},
+        {"{'manifest.json': '{\"format\": 1, \"assets\": [' + '[' * 100000 + ']' * 100000 + ']}'}", "nests too deep"},
         {"{'manifest.json': json.dumps({'format': 2, 'assets': []})}", "unknown manifest format"},
         {"{'manifest.json': json.dumps({'format': 1})}", "no asset list"},
         {"{'manifest.json': json.dumps({'format': 1, 'assets': [{'path': 'a', 'type': 'Mesh'}]}), 'a': ''}",
@@ -230,6 +231,31 @@ TEST_F(AssetBundleTest, BrokenAssetDataGivesNothingButTheRestLoads) {
     EXPECT_FALSE(bundle->LoadAsset("assets/bad.png"));
     EXPECT_FALSE(bundle->LoadAsset("assets/bad.wav"));
     EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("ok")->text(), "ok");
+}
+
+// An entry whose compressed data breaks off reads short: nothing loads, the bundle
+// stays usable, and the entry's handle is closed (the leak check of the sanitizer run
+// sees a handle left open).
+TEST_F(AssetBundleTest, AnEntryThatReadsShortGivesNothingAndIsClosed) {
+    AssetBundleBuilder b("short");
+    b.AddTextAsset("assets/long.txt", Bytes(std::string(4096, 'a') + std::string(4096, 'b')));
+    b.AddTextAsset("assets/ok.txt", Bytes("ok"));
+    auto bytes = b.Build();
+    // The local header of the entry, and its data after the name and extra field.
+    const std::string name = "assets/long.txt";
+    size_t at = 0;
+    for (; at + 30 + name.size() <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, "PK\x03\x04", 4) == 0 &&
+            std::memcmp(bytes.data() + at + 30, name.data(), name.size()) == 0)
+            break;
+    ASSERT_LT(at + 30 + name.size(), bytes.size());
+    const size_t data = at + 30 + (bytes[at + 26] | bytes[at + 27] << 8) + (bytes[at + 28] | bytes[at + 29] << 8);
+    bytes[data] = 0xff;  // a deflate block of the reserved type
+    auto bundle = AssetBundle::LoadFromMemory(bytes);
+    ASSERT_TRUE(bundle);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(bundle->LoadAsset("assets/long.txt"));
+    EXPECT_FALSE(errors.empty());
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("ok")->text(), "ok");
 }
 

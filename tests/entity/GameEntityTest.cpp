@@ -204,6 +204,44 @@ TEST_F(GameEntityTest, DestroyEndsEveryComponentTagAndListener) {
     EXPECT_FALSE(other->HasTag(""));
 }
 
+// A large tag table keeps the order in which entities took the tag while most of them
+// drop it (by RemoveTag and by Destroy), and the survivors can still drop it and take it
+// again afterwards.
+TEST_F(GameEntityTest, ATagTableKeepsItsOrderAsItShrinks) {
+    std::vector<GameEntityPtr> all;
+    for (int i = 0; i < 100; ++i) {
+        all.push_back(GameEntity::New("m" + std::to_string(i)));
+        all.back()->AddTag("mob");
+        all.back()->AddTag(i % 2 ? "odd" : "even");
+    }
+    // 70 of 100 leave "mob": every 10th stays, plus 20 of the others.
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 0 || i % 10 == 3 || i % 10 == 7) continue;
+        if (i % 2) all[i]->Destroy();
+        else all[i]->RemoveTag("mob");
+    }
+    auto ids = [](std::string_view tag) {
+        std::string s;
+        if (auto t = GameEntity::FindWithTag(tag))
+            for (auto& [id, e] : *t) s += id + " ";
+        return s;
+    };
+    EXPECT_EQ(ids("mob"), "m0 m3 m7 m10 m13 m17 m20 m23 m27 m30 m33 m37 m40 m43 m47 m50 m53 m57 m60 m63 m67 m70 m73 m77 "
+                          "m80 m83 m87 m90 m93 m97 ");
+    EXPECT_EQ(GameEntityTag::Count("mob"), 30u);
+    EXPECT_EQ(GameEntityTag::Count("odd"), 20u);
+    EXPECT_EQ(ids("odd").substr(0, 12), "m3 m7 m13 m1");
+    all[3]->RemoveTag("mob");
+    all[97]->Destroy();
+    all[3]->AddTag("mob");  // to the end
+    all[2]->AddTag("mob");
+    EXPECT_EQ(ids("mob"), "m0 m7 m10 m13 m17 m20 m23 m27 m30 m33 m37 m40 m43 m47 m50 m53 m57 m60 m63 m67 m70 m73 m77 "
+                          "m80 m83 m87 m90 m93 m3 m2 ");
+    for (auto& e : all) e->RemoveTag("mob");
+    EXPECT_FALSE(GameEntity::FindWithTag("mob"));
+    EXPECT_FALSE(GameEntityTag::Has("mob"));
+}
+
 // The tag table is a copy: destroying the entities while walking it is safe.
 TEST_F(GameEntityTest, DestroyingWhileWalkingATagIsSafe) {
     for (int i = 0; i < 5; ++i) GameEntity::New("t" + std::to_string(i))->AddTag("wave");

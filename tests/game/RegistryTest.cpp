@@ -22,6 +22,26 @@ TEST(RegistryTest, VersionAndInitRecordsMapFromJson) {
     EXPECT_EQ(init.Error, "");
 }
 
+// Numbers the record types cannot hold are refused by name, never converted blindly
+// (1e300 into an int64_t is undefined; 2^31 into an int32_t wraps).
+TEST(RegistryTest, RecordNumbersOutOfRangeAreRefused) {
+    for (const char* bad : {R"({"Time":1e300})", R"({"Time":-1e300})", R"({"Time":9223372036854775808})",
+                            R"({"Time":9.3e18})", R"({"Time":"1"})", "[]"})
+        EXPECT_THROW(nlohmann::json::parse(bad).get<Data::InitInfo>(), std::exception) << bad;
+    for (const char* bad : {R"({"BuildVersion":2147483648})", R"({"TimeStamp":-2147483649})", R"({"BuildVersion":3e9})"})
+        EXPECT_THROW(nlohmann::json::parse(bad).get<Data::VerInfo>(), std::exception) << bad;
+    EXPECT_EQ(nlohmann::json::parse(R"({"Time":9223372036854775807})").get<Data::InitInfo>().Time, INT64_MAX);
+    EXPECT_EQ(nlohmann::json::parse(R"({"Time":-9.2e18})").get<Data::InitInfo>().Time, -9200000000000000000);
+    EXPECT_EQ(nlohmann::json::parse(R"({"BuildVersion":12.9})").get<Data::VerInfo>().BuildVersion, 12);
+
+    // The clock takes only a server time within a century of the device's.
+    const int64_t now = 1700000000123;
+    for (int64_t t : {now, int64_t{0}, now + Data::ServerTimeWindowMs, now - Data::ServerTimeWindowMs})
+        EXPECT_TRUE(Data::IsSaneServerTime(t, now)) << t;
+    for (int64_t t : {INT64_MAX, INT64_MIN, now + Data::ServerTimeWindowMs + 1, int64_t{-1} * Data::ServerTimeWindowMs})
+        EXPECT_FALSE(Data::IsSaneServerTime(t, now)) << t;
+}
+
 TEST(RegistryTest, FrameRateActsOnChangeOnly) {
     auto& app = Engine::AppInfo::Current();
     app.targetFrameRate = -1;

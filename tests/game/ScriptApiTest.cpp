@@ -299,6 +299,19 @@ protected:
         Frames(2);
     }
 
+    // Tweens, the game's tween helpers and movement components, run for 40 frames.
+    void Moves() {
+        auto run = [](const char* method) {
+            std::vector<IL::ScriptValue> args;
+            auto r = Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.MoveApi", method, &args);
+            auto* s = std::get_if<std::string>(&r);
+            return s ? *s : std::string("<no text>");
+        };
+        EXPECT_EQ(run("Start"), "ok");
+        Frames(40, 1.0 / 60);
+        EXPECT_EQ(run("Finish"), "ok");
+    }
+
     // A board from a CSV table, three items merged, drops from a drop-table set
     // (tests/game/scripts/BoardScripts.cs).
     void Board() {
@@ -379,6 +392,7 @@ TEST_F(ScriptApiTest, TextStoresTypedPropertiesAndDataPath) { Stores(); }
 TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); }
 TEST_F(ScriptApiTest, LoadingSaveDataAndSceneMembers) { EarlierLayers(); }
 TEST_F(ScriptApiTest, CollectionTypesInitEveryInstantiation) { Collections(); }
+TEST_F(ScriptApiTest, TweensAndMovementComponentsRunOnTheFrames) { Moves(); }
 TEST_F(ScriptApiTest, BoardFromACsvTableMergesThreeItemsAndDraws) { Board(); }
 
 // Every listed member that a binding table backs was called by the scripts above.
@@ -402,6 +416,7 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Collections();
     Utils();
     ScriptData();
+    Moves();
     Beats();    // raises the exit event
     Logging();  // the script replaces the log's sinks
     Board();    // after the beat test, whose collected handler no other script may keep

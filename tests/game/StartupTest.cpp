@@ -71,9 +71,10 @@ public:
                       fs::copy_options::overwrite_existing);
         StartServer();
     }
-    void PointAt(const std::string& initURL) {
+    void PointAt(const std::string& initURL, bool release = false) {
         auto ver = nlohmann::ordered_json::parse(std::ifstream(VANTOR_SOURCE_DIR "/demo/Resources/ver.json"));
         ver["InitURL"] = initURL;
+        if (release) ver["IsRelease"] = true;
         std::ofstream(dir / "resources" / "ver.json") << ver.dump(2);
     }
     ClientRun Client() {
@@ -157,6 +158,31 @@ TEST_P(StartupFailureTest, EndsInTheErrorSceneWithItsCause) {
     EXPECT_FALSE(r.Has("the game's entry point Zelk.Tarvo.InitMain.Main ran")) << r.Text();
     const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;
     EXPECT_EQ(reported, c.reported);
+}
+
+// A release build logs at info level: no debug line, and so never the plain request data
+// beside its scrambled form.
+TEST_F(StartupTest, AReleaseBuildLogsAtInfoLevel) {
+    StartServer();
+    PointAt(server->BaseURL() + "/init", true);
+    ClientRun r = Client();
+    ASSERT_EQ(r.code, 0) << r.Text();
+    EXPECT_TRUE(r.Has("the game's entry point Zelk.Tarvo.InitMain.Main ran")) << r.Text();
+    EXPECT_FALSE(r.Has("[Debug]")) << r.Text();
+    EXPECT_FALSE(r.Has("[HttpReqeust]")) << r.Text();
+    EXPECT_FALSE(r.Has("\"DeviceModel\"")) << r.Text();
+}
+
+// A server time the clock cannot take is a bad init answer: the error scene, not a clock
+// set to the year 292 million.
+TEST_F(StartupTest, AServerTimeFarFromTheDevicesIsABadAnswer) {
+    Vantor::Server::InitConfig c;
+    c.Time = INT64_MAX;
+    StartServer(c);
+    ClientRun r = Client();
+    EXPECT_EQ(r.code, 3) << r.Text();
+    EXPECT_TRUE(r.Has("start-up failed: Network error, please check your network. Code:init")) << r.Text();
+    EXPECT_TRUE(r.Has("Init answer is not an init record: Time is too far from the device's clock")) << r.Text();
 }
 
 // A script package whose assembly is stored (not compressed) is run from the package's

@@ -336,6 +336,17 @@ TEST(ResInfoTest, RecordsAndLists) {
                                R"({"name":"x","crc":3,"size":0,"time":0}])");
     EXPECT_THROW(ResInfoList(std::string("{}")), Vantor::Sys::FormatException);
 
+    // Deep nesting from a hostile server is refused before anything recurses over it,
+    // and the error quotes a bounded prefix of the text, never a dump of it.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepRecord = R"({"name":"a","crc":)" + deep + "}";
+    EXPECT_FALSE(ResInfo::Parse(deepRecord));
+    EXPECT_FALSE(ResInfo::Parse(deep));
+    EXPECT_THROW(ResInfoList(std::optional<std::string>(deep)), Vantor::Sys::FormatException);
+    EXPECT_THROW(ResInfoList(std::optional<std::string>("[" + deepRecord + "]")), Vantor::Sys::FormatException);
+    EXPECT_FALSE(ResInfo::Parse(R"({"crc":)" + std::string(100000, '7') + "}"));
+    for (const auto& e : log.Errors()) EXPECT_LT(e.size(), 300u);
+
     EXPECT_TRUE(ResInfo::IsSafeName("init.res"));
     EXPECT_TRUE(ResInfo::IsSafeName("ui/init.res"));
     for (const std::string& bad : std::vector<std::string>{"", "/etc/passwd", "..", "a/../b", "a\\b", std::string("a\0b", 3), "C:x"})

@@ -119,6 +119,41 @@ TEST_F(ClientUtilsTest, AStoreFileThatCannotBeReadIsKeptAside) {
     EXPECT_EQ(ReadText(Data(Engine::PlayerPrefs::FileName)), R"({"k":"v"})");
 }
 
+// Preferences lie in a file a user may edit: a value nested past any the game writes
+// (the library copies and writes it level by level) makes the file or the module's
+// object unreadable, reported as such, never a crash on the next read or write.
+TEST_F(ClientUtilsTest, PreferencesNestedTooDeepAreUnreadable) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    WriteText(Data(Engine::PlayerPrefs::FileName), R"({"k":)" + deep + "}");
+    Engine::PlayerPrefs::Reload();
+    EXPECT_EQ(ClientUtils::ReadPrefs("k"), std::nullopt);
+    ASSERT_EQ(engineErrors.size(), 1u);
+    ClientUtils::WritePrefs("k", "v");
+    EXPECT_EQ(ReadText(Data(Engine::PlayerPrefs::FileName)), R"({"k":"v"})");
+
+    ClientUtils::WritePrefs("data_m", R"({"a":)" + deep + "}");
+    EXPECT_EQ(ClientUtils::GetString("m", "a"), std::nullopt);
+    EXPECT_TRUE(log.Contains("Preference data_m is not a JSON object"));
+    ClientUtils::SetString("m", "b", deep);
+    EXPECT_EQ(ClientUtils::GetValue<std::vector<int>>("m", "b"), std::nullopt);
+    EXPECT_TRUE(log.Contains("Cannot read value b of m: JSON nests deeper than 128 levels"));
+}
+
+// Numbers in the preference file or a module value that the asked type cannot hold
+// read as missing, never as an undefined conversion.
+TEST_F(ClientUtilsTest, PreferenceNumbersOutOfRangeReadAsMissing) {
+    WriteText(Data(Engine::PlayerPrefs::FileName), R"({"f":1e300,"g":0.5})");
+    Engine::PlayerPrefs::Reload();
+    EXPECT_EQ(Engine::PlayerPrefs::GetFloat("f", 7.0f), 7.0f);
+    EXPECT_EQ(Engine::PlayerPrefs::GetFloat("g", 7.0f), 0.5f);
+    ClientUtils::SetString("m", "i", "1e300");
+    ClientUtils::SetString("m", "v", "[1,4294967296]");
+    EXPECT_EQ(ClientUtils::GetValue<int32_t>("m", "i"), std::nullopt);
+    EXPECT_EQ(ClientUtils::GetValue<std::vector<int32_t>>("m", "v"), std::nullopt);
+    EXPECT_EQ(ClientUtils::GetValue<std::vector<int64_t>>("m", "v"), (std::vector<int64_t>{1, 4294967296}));
+    EXPECT_TRUE(log.Contains("Cannot read value i of m: i is out of range"));
+}
+
 TEST_F(ClientUtilsTest, AsynchronousLoadsOfDataFolderFiles) {
     WriteText(Data("a.txt"), "alpha");
     std::vector<std::string> got;

@@ -96,4 +96,36 @@ TEST(SettingsTest, AFileOverlaysTheDefaultsAndErrorsNeverShowValues) {
         ASSERT_EQ(log.Errors().size(), 1u);
         EXPECT_EQ(log.Errors()[0].find("secret"), std::string::npos);
     }
+
+    // Keys of the wrong size or count fail at load, naming the field and never the value
+    // (a 1-byte key table would otherwise fail only later, as a network error).
+    const std::string key64(128, 'a'), secretKey = "5ec7e7" + std::string(122, '0');
+    auto keys = [&](size_t count, const std::string& last) {
+        std::string out = "[";
+        for (size_t i = 0; i + 1 < count; ++i) out += "\"" + key64 + "\",";
+        return out + "\"" + last + "\"]";
+    };
+    ASSERT_TRUE(Settings::FromJsonText(R"({"Keys":)" + keys(32, secretKey) + "}", "test"));
+    const struct {
+        std::string text, field;
+    } badSizes[] = {
+        {R"({"Keys":["5ec7e7"]})", "Keys"},
+        {R"({"Keys":)" + keys(31, secretKey) + "}", "Keys"},
+        {R"({"Keys":)" + keys(33, secretKey) + "}", "Keys"},
+        {R"({"Keys":)" + keys(32, secretKey.substr(2)) + "}", "Keys[31]"},
+        {R"({"SysDataKey":")" + secretKey + secretKey + "\"}", "SysDataKey"},
+        {R"({"SysDataKey":")" + secretKey.substr(64) + "\"}", "SysDataKey"},
+        {R"({"ServerKey":")" + std::string(257, 'k') + "\"}", "ServerKey"},
+        {R"({"ServerKey":"5ec7e7\u0001"})", "ServerKey"},
+        {R"({"ServerKey":"5ec7e7 key"})", "ServerKey"},
+        {R"({"TimeScale":1e300})", "TimeScale"},
+        {std::string(100000, '[') + std::string(100000, ']'), "file"},
+    };
+    for (const auto& c : badSizes) {
+        log.Clear();
+        EXPECT_EQ(Settings::FromJsonText(c.text, "test"), std::nullopt) << c.field;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.field;
+        EXPECT_NE(log.Errors()[0].find(c.field + " "), std::string::npos) << log.Errors()[0];
+        EXPECT_EQ(log.Errors()[0].find("5ec7e7"), std::string::npos) << log.Errors()[0];
+    }
 }

@@ -425,6 +425,20 @@ TEST_F(WebLayerTest, AWrapperMakesAtMostThreeAttemptsOverItsWholeLife) {
     EXPECT_EQ(w->request(), nullptr);
 }
 
+// A cached file's version record comes from the server: deep nesting and numbers out of
+// range are refused, never dumped or converted blindly.
+TEST(WebResInfoTest, OutsideRecordsAreBoundedAndRangeChecked) {
+    auto ok = ParseResInfo(R"({"name":"a","ver":7,"size":5,"mtime":3})");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->ver, "7");
+    EXPECT_EQ(ok->size, 5);
+    const std::string deep(100000, '[');
+    for (const std::string& bad : {R"({"ver":)" + deep + std::string(100000, ']') + "}", std::string(R"({"size":1e300})"),
+                                  std::string(R"({"mtime":9223372036854775807})"), std::string(R"({"size":-1e19})"),
+                                  std::string("[1]"), std::string("{")})
+        EXPECT_FALSE(ParseResInfo(bad)) << bad.substr(0, 40);
+}
+
 // A texture request decodes the body into a new texture (both forms); a body that is no
 // image, and a request that fails every attempt, give null.
 TEST_F(WebLayerTest, TextureRequestsDecodeTheBodyOrGiveNull) {

@@ -245,6 +245,9 @@ TEST_F(SaveDataTest, JsonRecordQueuesOnlyRealChanges) {
     EXPECT_EQ(src->QueuedCount(), 0u);
     rec->SetInt("n", 5);
     EXPECT_EQ(src->Queued("rec")->Type(), DataPersistType::Update);
+    Frames(1);  // written; the queue no longer holds the record (which holds its source)
+    EXPECT_EQ(src->QueuedCount(), 0u);
+    EXPECT_EQ(JsonSaveData::New(GameDataSource::New(Reopen()), "rec")->GetInt("n"), 5);
 }
 
 // Arrays: JSON arrays are written (a "," inside a string survives); the older joined
@@ -273,6 +276,26 @@ TEST_F(SaveDataTest, JsonRecordArrays) {
     EXPECT_FALSE(bad->Unsaved());
     EXPECT_TRUE(bad->json().empty());
     EXPECT_TRUE(log.Contains("Bad save data of c"));
+}
+
+// Stored text is outside data: a record nested past any the game writes reads as an
+// empty record, its error quoting only the start of the text (never the whole of it).
+TEST_F(SaveDataTest, AJsonRecordNestedTooDeepReadsEmpty) {
+    const std::string deep = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    auto rec = JsonSaveData::New(nullptr, "d", deep);
+    EXPECT_TRUE(rec->json().empty());
+    EXPECT_EQ(rec->GetString("a"), std::nullopt);
+    EXPECT_EQ(rec->ToSaveData(), "{}");
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_LT(log.Errors()[0].size(), 200u);
+    EXPECT_TRUE(log.Contains("(200006 bytes)"));
+
+    // Numbers a float cannot hold read as 0, as out-of-range ints do.
+    auto wide = JsonSaveData::New(nullptr, "w", std::string(R"({"f":1e300,"fs":[1e300,-2.5,"-1e39"],"i":1e300})"));
+    EXPECT_EQ(wide->GetFloat("f"), 0.0f);
+    EXPECT_EQ(wide->GetDouble("f"), 1e300);
+    EXPECT_EQ(wide->GetFloatArray("fs"), (std::vector<float>{0.0f, -2.5f, 0.0f}));
+    EXPECT_EQ(wide->GetInt("i"), 0);
 }
 
 TEST_F(SaveDataTest, JsonRecordWithoutSource) {

@@ -119,6 +119,34 @@ TEST_F(ScriptSaveTest, ScriptTypesAreBuiltFromStoredText) {
     EXPECT_FALSE(ScriptSave::TypeOf(mono_get_string_class()));
 }
 
+// Stored text is outside data: a record nested past any script object, a field of the
+// wrong kind or a number its field cannot hold is a FormatException naming the kind,
+// never a crash, an undefined conversion or the whole text.
+TEST_F(ScriptSaveTest, StoredTextThatDoesNotFitTheTypeIsAFormatError) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    store->Create("deep", R"({"name":)" + deep + "}");
+    store->Create("kind", R"({"level":[1,2]})");
+    store->Create("huge", R"({"level":888888888925474090.25})");
+    store->Create("wide", R"({"speed":1e300})");
+    auto src = GameDataSource::New(store);
+    const auto plain = ScriptSave::TypeOf(Type("PlainData"));
+    struct Case {
+        const char* name;
+        const char* what;
+    } cases[] = {{"deep", "JSON nests deeper than 128 levels"},
+                 {"kind", "Not a number: array"},
+                 {"huge", "A System.Int32 value is out of range"},
+                 {"wide", "A System.Single value is out of range"}};
+    for (const auto& c : cases) {
+        try {
+            (void)src->Get(c.name, plain);
+            ADD_FAILURE() << c.name;
+        } catch (const Vantor::Sys::FormatException& e) {
+            EXPECT_EQ(std::string(e.what()), c.what);
+        }
+    }
+}
+
 // Scripts drive the whole layer through their bindings.
 TEST_F(ScriptSaveTest, ScriptsUseTheBoundLayer) {
     EXPECT_EQ(Call("WriteRecords", {dir.string(), Key()}), IL::ScriptValue(int32_t(1)));

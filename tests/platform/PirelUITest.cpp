@@ -37,6 +37,15 @@ TEST_F(PirelUITest, PackagesCreateComponentsByName) {
     UIPackage::SetLoader(nullptr);
 }
 
+// A package from a bundle is outside data: one nested past any real description (its
+// component would be copied level by level) is refused like one that is no JSON.
+TEST_F(PirelUITest, APackageNestedTooDeepIsRefused) {
+    const std::string deep = R"({"name":"Deep","components":[{"name":"c","children":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}]}";
+    EXPECT_FALSE(UIPackage::AddPackageFromText(deep));
+    EXPECT_FALSE(UIPackage::CreateObject("Deep", "c"));
+}
+
 TEST_F(PirelUITest, ChildOrderAndDisposal) {
     auto parent = UIComponent::Create("p");
     auto a = UIComponent::Create("a"), b = UIComponent::Create("b"), c = UIComponent::Create("c");

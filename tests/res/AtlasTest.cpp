@@ -67,6 +67,9 @@ TEST_F(AtlasTest, DescriptionsAreReadLikeTheObjectMapperDoes) {
     EXPECT_EQ(sparse->meta.size.w, 0);
     for (const char* bad : {"", "[]", "{\"frames\": 3}", "{\"frames\": [{\"frame\": {\"x\": \"a\"}}]}"})
         EXPECT_FALSE(TPTexture::Parse(bad, error)) << bad;
+    const std::string deep = R"({"frames": [{"filename": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
+    EXPECT_FALSE(TPTexture::Parse(deep, error));  // nested past any description
+    EXPECT_EQ(error, "not a JSON object");
 }
 
 TEST_F(AtlasTest, LaterFramesReplaceAndBadInputAddsNothing) {

@@ -119,6 +119,30 @@ TEST_F(LightmapTest, AnEmptySceneKeepsIndicesAndEveryApplyStartsAtTheSceneEnd) {
     EXPECT_EQ(LightmapSettings::lightmaps().size(), 2u);
 }
 
+// A stored asset carries whatever numbers its file holds: an index that cannot be
+// shifted by the asset's start is no lightmap (logged), never an overflow.
+TEST_F(LightmapTest, AStoredIndexThatDoesNotFitAfterTheStartIsNoLightmap) {
+    LightmapAsset asset;
+    asset.startLightmapIndex = 3;  // as stored, before any apply
+    asset.LightmapItems.push_back(LightmapItemData());
+    auto& item = asset.LightmapItems.back();
+    item.Name = "g";
+    item.SubName = "obj";
+    item.LightmapIndex = INT32_MAX;
+    item.RealtimeLightmapIndex = 2;
+    auto tree = Tree("root", {{"obj", 0}});
+    asset.RecoverLightmapData("g", tree);
+    EXPECT_EQ(R(tree, 0)->lightmapIndex, -1);
+    EXPECT_EQ(R(tree, 0)->realtimeLightmapIndex, 5);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Lightmap index out of range : g,obj 2147483647 + 3"}));
+
+    item.LightmapIndex = INT32_MIN;
+    item.RealtimeLightmapIndex = INT32_MIN + 1;
+    item.ApplyTo(R(tree, 0), -2);
+    EXPECT_EQ(R(tree, 0)->lightmapIndex, -1);
+    EXPECT_EQ(R(tree, 0)->realtimeLightmapIndex, -1);
+}
+
 TEST_F(LightmapTest, RecordingWithoutDataOrWithRepeatedNamesSaysSo) {
     LightmapAsset asset;
     asset.AddCurrentSceneLightmap();

@@ -239,7 +239,9 @@ TEST_F(ZelkSdkTest, TheRealBridgeSignsInThroughTheJavaSdk) {
             Frames(1);
         }
         EXPECT_EQ(seen.threads.size(), 1u);
-        if (!seen.threads.empty()) EXPECT_EQ(seen.threads[0], std::this_thread::get_id());
+        if (!seen.threads.empty()) {
+            EXPECT_EQ(seen.threads[0], std::this_thread::get_id());
+        }
         return seen.calls;
     };
     EXPECT_EQ(run([&](Seen& s) { sdk.Init(s.Ok(), s.Fail()); }, "success", kUser), std::vector<std::string>{"ok Ann"});

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <fstream>
+
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "net/GameServer.h"
@@ -169,4 +172,62 @@ TEST_F(ServerTest, ConfigurationAndFaultRulesAreChecked) {
     EXPECT_EQ(size(), 6u);
     EXPECT_EQ(size(), 6u);  // stalled 10 ms after 3 bytes, then whole
     EXPECT_EQ(server.Hits("/blob/6"), 2);
+}
+
+// Outside input never kills the server nor pins its memory: a 100,000-deep report is
+// written as text, reports of a real size (64 KB) are taken, bodies over 1 MB get 413,
+// and what the server keeps of each request is cut short.
+TEST_F(ServerTest, HostileBodiesAreBoundedAndRealReportsFit) {
+    ServerConfig cfg;
+    cfg.reportFile = (tmp / "reports.log").string();
+    ReferenceServer server(cfg);
+    ASSERT_TRUE(server.Start());
+    httplib::Client http("127.0.0.1", server.Port());
+    http.set_read_timeout(20, 0);
+    const std::string type = "application/x-www-form-urlencoded";
+    auto post = [&](const std::string& path, const std::string& body) {
+        auto r = http.Post(path.c_str(), body, type.c_str());
+        return r ? r->status : -1;
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(post("/log/client_error", "data=" + deep), 200);
+    std::string report = R"({"Error":"x","Log":")" + std::string(64 << 10, 'l') + R"("})";
+    EXPECT_EQ(post("/log/client_error", "data=" + report), 200);
+    EXPECT_EQ(post("/log/client_error", "data=" + std::string((1 << 20) + 1, 'b')), 413);
+    EXPECT_EQ(post("/_control/faults", deep), 400);
+    EXPECT_EQ(post("/echo", "k=" + std::string(100 << 10, 'v')), 200);  // the server is still up
+
+    std::ifstream in(tmp / "reports.log");
+    std::string first, second;
+    ASSERT_TRUE(std::getline(in, first));
+    ASSERT_TRUE(std::getline(in, second));
+    EXPECT_EQ(first, nlohmann::json(deep).dump());  // too deep for JSON: kept as its text
+    EXPECT_EQ(second, report);
+    auto seen = server.Requests();
+    ASSERT_FALSE(seen.empty());
+    ASSERT_EQ(seen.back().form.size(), 1u);
+    EXPECT_EQ(seen.back().form[0].second.size(), 16u << 10);
+
+    // /blob/ answers by value, however the number is spelled, and keeps nothing.
+    auto a = http.Get("/blob/0010"), b = http.Get("/blob/10");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->body, b->body);
+    EXPECT_EQ(a->body.size(), 10u);
+    EXPECT_EQ(static_cast<uint8_t>(a->body[9]), (9 * 31) & 0xFF);
+}
+
+TEST_F(ServerTest, FaultRuleNumbersAreClampedOrRefused) {
+    std::string error;
+    auto rules = Vantor::Server::FaultRule::ListFromText(
+        R"([{"path":"/a","kind":"stall","ms":1e300,"after":-7},{"path":"/b","ms":-5,"after":1.5e19}])", error);
+    ASSERT_TRUE(rules) << error;
+    EXPECT_EQ((*rules)[0].ms, Vantor::Server::FaultRule::MaxStallMs);
+    EXPECT_EQ((*rules)[0].after, -1);
+    EXPECT_EQ((*rules)[1].ms, 0);
+    EXPECT_EQ((*rules)[1].after, INT64_MAX);
+    for (const char* bad : {R"({"path":"/a","from":1e300})", R"({"path":"/a","to":4294967296})", R"({"path":"/a","status":"x"})",
+                            R"({"path":"/a","kind":7})", "[[[[", R"({"port":1e300})"})
+        EXPECT_FALSE(Vantor::Server::FaultRule::ListFromText(bad, error)) << bad;
+    EXPECT_FALSE(ServerConfig::FromJson(nlohmann::json::parse(R"({"port":1e300})"), error));
+    EXPECT_FALSE(ServerConfig::FromJson(nlohmann::json::parse(R"({"init":{"Time":1e300}})"), error));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EntityBindingsGen.h"
 #include "ResBindingsGen.h"
 #include "UiBindingsGen.h"
 #include "script/ScrivoEnv.h"
@@ -14,6 +15,7 @@ inline Vantor::Kandu::IL::ScrivoEnv& UiScripts() {
     static std::shared_ptr<Vantor::Kandu::IL::ScrivoEnv> env = [] {
         auto e = Vantor::Kandu::IL::ScrivoEnv::New();
         Vantor::Kandu::IL::Bind::RegisterResBindings();
+        Vantor::Kandu::IL::Bind::RegisterEntityBindings();
         Vantor::Kandu::IL::Bind::RegisterUiBindings();
         EXPECT_TRUE(LoadTestScripts(*e, VANTOR_TEST_SCRIPTS));
         return e;

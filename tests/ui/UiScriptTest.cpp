@@ -133,6 +133,23 @@ TEST_F(UiScriptTest, ScriptsHearTheLinksOfARichText) { RunRichTextScript(this); 
 
 TEST_F(UiScriptTest, ScriptsFlashSpritesAndPlayFrames) { RunEffectScript(this); }
 
+namespace {
+// The engine-UI entity components and the joystick from a script, over 10 frames.
+void DrevoFromScripts() {
+    auto run = [](const char* method, std::vector<IL::ScriptValue> args) {
+        auto r = VantorTest::UiScripts().ExecuteStaticMethod("Zelk.Tarvo.UiTest.DrevoScripts", method, &args);
+        auto* s = std::get_if<std::string>(&r);
+        return s ? *s : std::string("<no text>");
+    };
+    auto smile = SmileSprite();
+    EXPECT_EQ(run("Start", {IL::Host(smile, "Engine.Sprite")}), "ok");
+    Engine::Player::RunFrames(10, 1.0 / 60);
+    EXPECT_EQ(run("Finish", {}), "ok");
+}
+}  // namespace
+
+TEST_F(UiScriptTest, ScriptsMoveEngineUiElementsAndSetUpTheJoystick) { DrevoFromScripts(); }
+
 // Every member of the UI layer's api list, called from a script with its result checked.
 TEST_F(UiScriptTest, EveryListedUiMemberIsCalled) {
     ASSERT_TRUE(Pirel::UIPackage::AddPackageFromText(
@@ -151,6 +168,7 @@ TEST_F(UiScriptTest, EveryListedUiMemberIsCalled) {
                                 std::string("key,en,zh\nlang,English,Chinese\nhello,Hello,Nihao\ncount,{0} items,{0} ge\n")});
     ASSERT_TRUE(std::holds_alternative<std::string>(r));
     EXPECT_EQ(std::get<std::string>(r), "ok");
+    DrevoFromScripts();
     size_t lines = 0;
     auto uncalled = IL::BindingHits::Uncalled(VANTOR_API_MAP, {"ui"}, &lines);
     EXPECT_GT(lines, 30u);
