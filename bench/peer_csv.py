@@ -8,9 +8,17 @@ like bench_tool_csv.
 """
 import io
 import json
-import resource
 import sys
 import time
+
+
+def peak_kb():
+    # VmHWM: this process's own peak (ru_maxrss would include the parent's, inherited across exec).
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
 
 
 def resident_kb():
@@ -45,7 +53,7 @@ def main():
         times.append(time.perf_counter() - t0)
         rows = len(parsed)
         del parsed
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    peak = peak_kb()
     print(json.dumps({"first": times[0], "times": times[1:], "rows": rows, "bytes": len(data),
                       "base_kb": base, "peak_kb": peak}))
 

@@ -16,8 +16,8 @@ its figures mean nothing). Exits non-zero when a row could not run.
 
 Adding a row: write a function that takes the run's Context and returns a list of Row,
 and register it with @table("group"); rows print in registration order. Helpers:
-interleave() for alternating repetitions, run_process() to time a whole process with its
-peak memory, gbench() to run a Google Benchmark program and read its JSON, Context.data()
+interleave() for alternating repetitions, run_process() to run a program and read its
+output, measure_process() to time a whole process with its peak memory, gbench() to run a Google Benchmark program and read its JSON, Context.data()
 for cached generated input files.
 """
 from __future__ import annotations
@@ -37,6 +37,18 @@ from typing import Callable
 
 ROOT = Path(__file__).resolve().parent.parent
 MiB = 1 << 20
+
+
+def _peer_python() -> str:
+    """The interpreter for Python peers: the system's (where Debian's pandas lives) when
+    it has pandas, else the one running this script."""
+    for py in ("/usr/bin/python3", sys.executable):
+        if py and Path(py).exists() and subprocess.run([py, "-c", "import pandas"], capture_output=True).returncode == 0:
+            return py
+    return sys.executable
+
+
+PEER_PY = _peer_python()
 
 
 # ---------------------------------------------------------------- rows and the table
@@ -127,7 +139,8 @@ def interleave(reps: int, *runs: Callable[[], float]) -> list[list[float]]:
 
 
 def run_process(cmd: list[str], stdout=None) -> tuple[float, int, str]:
-    """Times a whole process: (seconds, peak resident KB, stdout text when not redirected)."""
+    """Runs a program: (seconds, peak resident KB, stdout text when not redirected). The
+    peak includes this script's own (see measure_process)."""
     out = open(stdout, "wb") if stdout else subprocess.PIPE
     try:
         t0 = time.perf_counter()
@@ -143,6 +156,16 @@ def run_process(cmd: list[str], stdout=None) -> tuple[float, int, str]:
     if p.returncode != 0:
         raise RuntimeError(f"{' '.join(cmd)} failed ({p.returncode}): {err.strip()[:400]}")
     return secs, ru.ru_maxrss, text
+
+
+def measure_process(ctx: "Context", cmd: list[str], stdout: str | os.PathLike = os.devnull) -> tuple[float, int]:
+    """Times a whole process through bench_tool_measure: (seconds, peak resident KB).
+    Started from this script directly, a program's peak would include this script's own
+    (Linux carries it across exec); the small measuring program leaves only its own few
+    hundred KB, the same for every program."""
+    _, _, text = run_process([ctx.tool("bench_tool_measure"), "-o", str(stdout)] + cmd)
+    r = json.loads(text)
+    return r["wall"], r["peak_kb"]
 
 
 def gbench(ctx: Context, name: str, flt: str, extra: list[str] | None = None) -> list[dict]:
@@ -277,10 +300,9 @@ CSV_SHAPES = [("quoted", 1), ("quoted", 7), ("unquoted", 3), ("long", 4), ("nume
 @table("csv")
 def csv_rows(ctx: Context) -> list[Row]:
     rows = []
-    try:
-        import pandas  # noqa: F401
+    if subprocess.run([PEER_PY, "-c", "import pandas"], capture_output=True).returncode == 0:
         peers = ["pandas", "csv"]
-    except ImportError:
+    else:
         peers = ["csv"]
         ctx.failures.append("pandas is not installed (python3-pandas): CSV rows without it")
     sizes = [1] if ctx.smoke else ctx.sizes_mib
@@ -294,7 +316,7 @@ def csv_rows(ctx: Context) -> list[Row]:
                 return json.loads(run_process([ctx.tool("bench_tool_csv"), str(path), repeats])[2])
 
             def peer(engine):
-                return lambda: json.loads(run_process([sys.executable, str(ROOT / "bench/peer_csv.py"), str(path),
+                return lambda: json.loads(run_process([PEER_PY, str(ROOT / "bench/peer_csv.py"), str(path),
                                                        repeats, engine])[2])
 
             runs = interleave(1 if ctx.smoke else ctx.reps, ours, *[peer(e) for e in peers])
@@ -306,12 +328,12 @@ def csv_rows(ctx: Context) -> list[Row]:
             mem = [[(r["peak_kb"] - r["base_kb"]) * 1024 / nbytes for r in rs] for rs in runs]
             name = f"CSV {shape} seed {seed}, {size} MiB"
             fast = lambda o, p: o >= 300 and (p is None or o > p)
+            label = lambda e: "pandas C" if e == "pandas" else "Python csv"
+            # The first parse (fresh memory) beside the strongest peer, repeated parses beside each.
+            rows.append(Row(name + ", first parse", "MB/s", first[0], first[1], label(peers[0]), target=">= 300, > peer", check=fast))
             for i, e in enumerate(peers):
-                if e == "pandas":
-                    rows.append(Row(name + ", first parse", "MB/s", first[0], first[1 + i], "pandas C", target=">= 300, > peer", check=fast))
-                rows.append(Row(name + ", repeated", "MB/s", rep[0], rep[1 + i], "pandas C" if e == "pandas" else "Python csv",
-                                target=">= 300, > peer", check=fast))
-            rows.append(Row(name + ", peak memory / input", "x", mem[0], mem[1], "pandas C" if peers[0] == "pandas" else "Python csv",
+                rows.append(Row(name + ", repeated", "MB/s", rep[0], rep[1 + i], label(e), target=">= 300, > peer", check=fast))
+            rows.append(Row(name + ", peak memory / input", "x", mem[0], mem[1], label(peers[0]),
                             higher_is_better=False, target="<= 3", check=lambda o, p: o <= 3))
     return rows
 
@@ -349,8 +371,8 @@ def lzma_rows(ctx: Context) -> list[Row]:
             packed = ctx.data(f"lzma_{shape}_{size}M.lzma",
                               lambda p: subprocess.run(["xz", "--format=lzma", "-6", "-c", str(plain)], stdout=open(p, "wb"), check=True))
             res = interleave(1 if ctx.smoke else max(ctx.reps, 5),
-                             lambda: run_process([ctx.tool("bench_tool_unlzma"), str(packed), str(out_ours)]),
-                             lambda: run_process(["xz", "--format=lzma", "-dc", str(packed)], stdout=str(out_xz)))
+                             lambda: measure_process(ctx, [ctx.tool("bench_tool_unlzma"), str(packed), str(out_ours)]),
+                             lambda: measure_process(ctx, ["xz", "--format=lzma", "-dc", str(packed)], stdout=out_xz))
             same = (out_ours.read_bytes() == plain.read_bytes()) if size <= 64 else \
                 (out_ours.stat().st_size == plain.stat().st_size)
             if not same:
@@ -374,7 +396,7 @@ def _base_mb(ctx: Context) -> float:
     if "lzma" not in _BASE:
         empty = ctx.data("lzma_empty.lzma", lambda p: subprocess.run(["xz", "--format=lzma", "-c", "/dev/null"],
                                                                      stdout=open(p, "wb"), check=True))
-        _, kb, _ = run_process([ctx.tool("bench_tool_unlzma"), str(empty), os.devnull])
+        _, kb = measure_process(ctx, [ctx.tool("bench_tool_unlzma"), str(empty), os.devnull])
         _BASE["lzma"] = kb / 1024
     return _BASE["lzma"]
 
