@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/MainThreadCallback.h"
+#include "bench/BenchSmoke.h"
 
 using Vantor::Kandu::Core::MainThreadCallback;
 
@@ -90,4 +91,4 @@ static void BM_MainThreadQueueSustained(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total);
     MainThreadCallback::ResetForTests();
 }
-BENCHMARK(BM_MainThreadQueueSustained)->Arg(1'000'000)->Arg(100'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainThreadQueueSustained)->Arg(1'000'000)->Arg(VantorBench::Size<int64_t>(100'000'000, 1'000'000))->Iterations(VantorBench::Iters(1))->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
+#include "bench/BenchSmoke.h"
 
 namespace fs = std::filesystem;
 
@@ -81,5 +82,5 @@ void Startup(benchmark::State& state, bool fresh) {
 
 static void BM_StartupWithDownloads(benchmark::State& state) { Startup(state, true); }
 static void BM_StartupCached(benchmark::State& state) { Startup(state, false); }
-BENCHMARK(BM_StartupWithDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_StartupCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartupWithDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(10));
+BENCHMARK(BM_StartupCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(10));

@@ -23,6 +23,7 @@
 #include "loading/LoadingTasks.h"
 #include "loading/ResInfo.h"
 #include "support/ChildProcess.h"
+#include "bench/BenchSmoke.h"
 
 using namespace Vantor::Kandu::Loading;
 using Vantor::Kandu::Core::VantorEngine;
@@ -141,6 +142,6 @@ void BM_LoadingSet20Downloads(benchmark::State& state) {
     Vantor::Kandu::Core::ObjectBus::ResetForTests();
     Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Debug;
 }
-BENCHMARK(BM_LoadingSet20Downloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LoadingSet20Downloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(3.0));
 
 }  // namespace

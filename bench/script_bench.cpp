@@ -15,6 +15,7 @@
 #include "script/MonoObjectRef.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScrivoEnv.h"
+#include "bench/BenchSmoke.h"
 
 using namespace Vantor::Kandu::IL;
 using Vantor::Kandu::Core::ObjectBus;
@@ -174,4 +175,4 @@ static void BM_LoadBigAssemblyWithSymbols(benchmark::State& state) {
         benchmark::DoNotOptimize(env->Load(dll, &mdb));
     }
 }
-BENCHMARK(BM_LoadBigAssemblyWithSymbols)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBigAssemblyWithSymbols)->Iterations(VantorBench::Iters(5))->Unit(benchmark::kMillisecond);

@@ -158,14 +158,14 @@ def run_process(cmd: list[str], stdout=None) -> tuple[float, int, str]:
     return secs, ru.ru_maxrss, text
 
 
-def measure_process(ctx: "Context", cmd: list[str], stdout: str | os.PathLike = os.devnull) -> tuple[float, int]:
-    """Times a whole process through bench_tool_measure: (seconds, peak resident KB).
-    Started from this script directly, a program's peak would include this script's own
-    (Linux carries it across exec); the small measuring program leaves only its own few
-    hundred KB, the same for every program."""
+def measure_process(ctx: "Context", cmd: list[str], stdout: str | os.PathLike = os.devnull) -> tuple[float, int, float]:
+    """Times a whole process through bench_tool_measure: (wall seconds, peak resident KB,
+    CPU seconds). Started from this script directly, a program's peak would include this
+    script's own (Linux carries it across exec); the small measuring program leaves only
+    its own few hundred KB, the same for every program."""
     _, _, text = run_process([ctx.tool("bench_tool_measure"), "-o", str(stdout)] + cmd)
     r = json.loads(text)
-    return r["wall"], r["peak_kb"]
+    return r["wall"], r["peak_kb"], r["cpu"]
 
 
 def gbench(ctx: Context, name: str, flt: str, extra: list[str] | None = None) -> list[dict]:
@@ -341,22 +341,29 @@ def csv_rows(ctx: Context) -> list[Row]:
 # ---------------------------------------------------------------- 4. LZMA
 
 def _lzma_plain(shape: str, size: int, path: Path):
+    """`size` bytes of one shape, made afresh throughout (no block repeated, so that the
+    stream is not one long match): log-like text, 16-bit samples in short runs, random
+    bytes (all literals), or short random runs between words (mixed)."""
     rnd = random.Random(11)
-    if shape == "text":
-        words = ["merge", "dragon", "egg", "golden", "chest", "quest", "level", "garden", "player=", "gold="]
-        chunk = "".join(f"2024-{rnd.randrange(1, 13):02d}-{rnd.randrange(1, 29):02d} {rnd.choice(words)} "
-                        f"{rnd.choice(words)} id={rnd.randrange(100000)}\n" for _ in range(200000)).encode()
-    elif shape == "numeric":
-        chunk = b"".join(rnd.randrange(1 << 16).to_bytes(2, "little") * rnd.randrange(1, 4) for _ in range(600000))
-    else:
-        chunk = rnd.randbytes(4 * MiB)
+    words = ["merge", "dragon", "egg", "golden", "chest", "quest", "level", "garden", "player=", "gold="]
     with open(path, "wb") as f:
         left = size
         while left > 0:
-            # Vary each repeat so that the stream does not turn into one long match.
-            piece = bytes([rnd.randrange(256)]) + chunk[: left - 1]
+            if shape == "text":
+                piece = "".join(f"2024-{rnd.randrange(1, 13):02d}-{rnd.randrange(1, 29):02d} {rnd.choice(words)} "
+                                f"{rnd.choice(words)} id={rnd.randrange(100000)}\n" for _ in range(20000)).encode()
+            elif shape == "numeric":
+                piece = b"".join(rnd.randrange(1 << 16).to_bytes(2, "little") * rnd.randrange(1, 4) for _ in range(100000))
+            elif shape == "random":
+                piece = rnd.randbytes(MiB)
+            else:
+                piece = b"".join(rnd.randbytes(rnd.randrange(1, 48)) + " ".join(rnd.choice(words) for _ in range(rnd.randrange(1, 12))).encode()
+                                 for _ in range(5000))
             f.write(piece[:left])
             left -= len(piece[:left])
+
+
+LZMA_SHAPES = ["text", "numeric", "mixed", "random"]
 
 
 @table("lzma")
@@ -366,7 +373,7 @@ def lzma_rows(ctx: Context) -> list[Row]:
     out_ours = ctx.data_dir / "lzma_out_ours.bin"
     out_xz = ctx.data_dir / "lzma_out_xz.bin"
     for size in sizes:
-        for shape in ["text", "numeric"] if size < 256 else ["text"]:
+        for shape in LZMA_SHAPES if size < 256 else ["text", "mixed"]:
             plain = ctx.data(f"lzma_{shape}_{size}M.bin", lambda p: _lzma_plain(shape, size * MiB, p))
             packed = ctx.data(f"lzma_{shape}_{size}M.lzma",
                               lambda p: subprocess.run(["xz", "--format=lzma", "-6", "-c", str(plain)], stdout=open(p, "wb"), check=True))
@@ -378,9 +385,11 @@ def lzma_rows(ctx: Context) -> list[Row]:
             if not same:
                 ctx.failures.append(f"LZMA {shape} {size} MiB: our output differs from the input")
             name = f"LZMA decode {shape}, {size} MiB, file to file"
-            if size < 256:
-                rows.append(Row(name + ", wall", "s", [r[0] for r in res[0]], [r[0] for r in res[1]], "xz -d",
-                                higher_is_better=False, target="ratio >= 0.98", check=lambda o, p: p / o >= 0.98))
+            parity = lambda o, p: p / o >= 0.98
+            rows.append(Row(name + ", wall", "s", [r[0] for r in res[0]], [r[0] for r in res[1]], "xz -d",
+                            higher_is_better=False, target="ratio >= 0.98", check=parity))
+            rows.append(Row(name + ", CPU", "s", [r[2] for r in res[0]], [r[2] for r in res[1]], "xz -d",
+                            higher_is_better=False, target="ratio >= 0.98", check=parity))
             rows.append(Row(name + ", peak RSS", "MB", [r[1] / 1024 for r in res[0]], [r[1] / 1024 for r in res[1]], "xz -d",
                             higher_is_better=False, target="<= base + 32", check=lambda o, p: o <= 32 + _base_mb(ctx)))
     for p in (out_ours, out_xz):
@@ -396,7 +405,7 @@ def _base_mb(ctx: Context) -> float:
     if "lzma" not in _BASE:
         empty = ctx.data("lzma_empty.lzma", lambda p: subprocess.run(["xz", "--format=lzma", "-c", "/dev/null"],
                                                                      stdout=open(p, "wb"), check=True))
-        _, kb = measure_process(ctx, [ctx.tool("bench_tool_unlzma"), str(empty), os.devnull])
+        _, kb, _ = measure_process(ctx, [ctx.tool("bench_tool_unlzma"), str(empty), os.devnull])
         _BASE["lzma"] = kb / 1024
     return _BASE["lzma"]
 
@@ -414,6 +423,8 @@ def main():
     ap.add_argument("--json", default=None, help="also write the rows to this file")
     a = ap.parse_args()
     build = Path(a.build)
+    if a.smoke:
+        os.environ["VANTOR_BENCH_SMOKE"] = "1"  # the benchmark programs' own smoke mode (bench/BenchSmoke.h)
     data_dir = Path(a.data) if a.data else build / ("bench-data-smoke" if a.smoke else "bench-data")
     data_dir.mkdir(parents=True, exist_ok=True)
     ctx = Context(build, data_dir, a.smoke, a.reps, [int(s) for s in a.sizes.split(",") if s])

@@ -1,6 +1,7 @@
 // Runs a program as a whole process and reports its wall time and peak resident size:
 //   measure [-o OUT] PROGRAM ARGS...
-// and prints one JSON line {"wall": s, "peak_kb": k, "status": n}. The program's stdout
+// and prints one JSON line {"wall": s, "cpu": s, "peak_kb": k, "status": n} (cpu: user
+// and system time). The program's stdout
 // goes to OUT when given (else to /dev/null); its stderr is left as it is.
 //
 // A program started straight from a large process (Python, say) inherits that process's
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("{\"wall\": %.6f, \"peak_kb\": %ld, \"status\": %d}\n", wall, ru.ru_maxrss, code);
+    const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    std::printf("{\"wall\": %.6f, \"cpu\": %.6f, \"peak_kb\": %ld, \"status\": %d}\n", wall, cpu, ru.ru_maxrss, code);
     return code == 0 ? 0 : 1;
 }
