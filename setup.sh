@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libfmt-dev libpcre2-dev
   libcpp-httplib-dev libcli11-dev libpng-dev
   mono-runtime libmono-2.0-dev mono-mcs
+  libfreetype-dev fonts-dejavu-core
   zip unzip xz-utils curl clang libclang-rt-14-dev
 )
 

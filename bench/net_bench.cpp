@@ -12,7 +12,7 @@
 #include "engine/Player.h"
 #include "lite/Log.h"
 #include "net/KeyUtils.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "net/WebRequestWrapper.h"
 #include "net/WebUtils.h"
 #include "support/ChildProcess.h"

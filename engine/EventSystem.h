@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Canvas.h"
+#include "engine/PointerEvents.h"
 
 namespace Engine {
 
@@ -17,6 +18,8 @@ struct PointerEventData {
     Vector2 pressPosition;
     Vector2 delta;
     int32_t clickCount = 0;
+    // The camera of the canvas that took the press (none for screen-overlay canvases).
+    std::shared_ptr<Camera> pressEventCamera;
 };
 
 class GraphicRaycaster;
@@ -63,10 +66,24 @@ public:
     // Clears `results`, then fills it with the hits of every enabled raycaster, ordered
     // by canvas sorting order (higher first), then draw depth (higher first).
     void RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const;
+    // A drag starts once a held pointer is this many pixels away from its press.
+    static constexpr float kDragThreshold = 10.0f;
+
+    // Once a frame: unless SkipFrame() says so, the touches (or, without touches, the
+    // left mouse button) become pointer events: a press on the top-most hit, drags while
+    // held, then the release and, over the pressed object and without a drag, a click.
+    void Update() override;
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    // True to leave this frame's pointers alone.
+    virtual bool SkipFrame() { return false; }
+    void Process();
+
+private:
+    void Feed(int32_t id, bool held, Vector2 pos);
+    PointerTracks tracks_;
 };
 
 }  // namespace Engine

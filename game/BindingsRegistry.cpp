@@ -4,9 +4,12 @@
 #include <mutex>
 
 #include "GameBindingsGen.h"
+#include "InputBindingsGen.h"
 #include "LoadingBindingsGen.h"
+#include "NetBindingsGen.h"
 #include "PersistBindingsGen.h"
 #include "ResBindingsGen.h"
+#include "UiBindingsGen.h"
 
 namespace Zelk::Tarvo::Game {
 
@@ -14,8 +17,11 @@ void RegisterHostBindings() {
     static std::once_flag once;
     std::call_once(once, [] {
         Vantor::Kandu::IL::Bind::RegisterResBindings();
+        Vantor::Kandu::IL::Bind::RegisterNetBindings();
+        Vantor::Kandu::IL::Bind::RegisterInputBindings();
         Vantor::Kandu::IL::Bind::RegisterPersistBindings();
         Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
+        Vantor::Kandu::IL::Bind::RegisterUiBindings();
         Vantor::Kandu::IL::Bind::RegisterGameBindings();
     });
 }

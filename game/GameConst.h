@@ -50,10 +50,15 @@ public:
     static inline std::shared_ptr<Pirel::UIComponent> UIDialogLayer;
 
     // The build's settings (the development defaults are shared with the reference servers).
+    // Vector2Int_Far, GridOffsetX, GridOffsetY and CustomColor_Normal below are values
+    // that scripts read and may replace.
     static std::string ServerKey();
     static std::vector<uint8_t> SysDataKey();
     static std::vector<std::vector<uint8_t>> Keys();
     static std::string UIPackageName();
+    // Scripts may replace these two for the rest of the run (null: back to the setting).
+    static void SetSysDataKey(std::optional<std::vector<uint8_t>> key);
+    static void SetUIPackageName(std::optional<std::string> name);
 
     static constexpr char ID_DELIMITER = '-';
     static constexpr const char* RES_PATH = "res/";
@@ -62,13 +67,13 @@ public:
     static constexpr int TILE_SHOW_BOTTOM = 2;
     static constexpr int TILE_SHOW_LEFT = 1;
     static inline const Engine::Vector2 Vector2_Far{-1000, -1000};
-    static inline const Vantor::Kandu::IL::Vector2Int Vector2Int_Far{-1000, -1000};
-    static inline const Engine::Vector2 GridOffsetX{1.92f, -0.83f};
-    static inline const Engine::Vector2 GridOffsetY{0.42f, 0.98f};
+    static inline Vantor::Kandu::IL::Vector2Int Vector2Int_Far{-1000, -1000};
+    static inline Engine::Vector2 GridOffsetX{1.92f, -0.83f};
+    static inline Engine::Vector2 GridOffsetY{0.42f, 0.98f};
     static inline const std::array<Engine::Vector3, 4> GridVertexs{
         Engine::Vector3(-1.38f, 0.28f, 0), Engine::Vector3(0.54f, 0.71f, 0), Engine::Vector3(1.38f, -0.28f, 0),
         Engine::Vector3(-0.54f, -0.71f, 0)};
-    static inline const Engine::Color CustomColor_Normal{0.5f, 0.5f, 0.5f, 1};
+    static inline Engine::Color CustomColor_Normal{0.5f, 0.5f, 0.5f, 1};
     static inline const Engine::Color CustomColor_Gray{0.5f, 0.5f, 0.5f, 0};
     static inline const Engine::Color CustomColor_Light{0.7f, 0.7f, 0.7f, 1};
 

@@ -43,7 +43,7 @@
 #include "loading/DownloadResTask.h"
 #include "loading/LoadingTasks.h"
 #include "net/GameServer.h"
-#include "persist/ClientUtils.h"
+#include "net/ClientUtils.h"
 #include "platform/PirelUI.h"
 #include "platform/Tween.h"
 #include "res/AssetBundleSource.h"

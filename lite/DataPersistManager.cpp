@@ -13,7 +13,7 @@
 #include "lite/Exception.h"
 #include "lite/Log.h"
 #include "lite/PersistUtils.h"
-#include "lite/PosixFile.h"
+#include "lite/FileIO.h"
 #include "lite/SystemClock.h"
 #include "lite/TextFilesSource.h"
 
@@ -194,7 +194,7 @@ void DataPersistManager::ReportFailure() noexcept { S().failures.fetch_add(1); }
 
 // ---- tasks
 
-using Vantor::Utils::PosixFile::Combine;
+using Vantor::Utils::FileIO::Combine;
 
 TextDataSaveTask::TextDataSaveTask(std::string path, std::string name, std::optional<std::string> text,
                                    std::vector<uint8_t> key)

@@ -14,7 +14,7 @@
 #include "lite/Exception.h"
 #include "lite/LZMARequest.h"
 #include "lite/Log.h"
-#include "lite/PosixFile.h"
+#include "lite/FileIO.h"
 #include "lite/TextDecoding.h"
 #include "lite/Utf16.h"
 
@@ -28,7 +28,7 @@ namespace {
 
 fs::path ToPath(std::string_view s) { return fs::path(std::string(s)); }
 
-using PosixFile::ThrowErrno;
+using FileIO::ThrowErrno;
 
 // Runs `f`, turning the standard library's file-system failures into our IOException.
 template <class F>
@@ -57,48 +57,16 @@ bool IsFile(const fs::path& p) {
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowErrno(errno, "Cannot open", path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        ThrowErrno(err, "Cannot stat", path);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        ThrowErrno(EISDIR, "Cannot read", path);
-    }
-    std::vector<uint8_t> out(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(out.size() + 4096);  // the file may have grown
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            ThrowErrno(err, "Cannot read", path);
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    out.resize(got);
-    return out;
+    auto data = FileIO::ReadFile(path);
+    if (!data) ThrowErrno(ENOENT, "Cannot open", path);
+    return std::move(*data);
 }
 
-void WriteAll(const std::string& path, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowErrno(errno, "Cannot create", path);
-    try {
-        PosixFile::WriteFully(fd, a, na, path);
-        PosixFile::WriteFully(fd, b, nb, path);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0) ThrowErrno(errno, "Cannot close", path);
+void WriteAll(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    FileIO::SafeWriter w(path, {.createFolders = false});
+    w.Write(a);
+    w.Write(b);
+    w.Commit();
 }
 
 // Text decoding as the platform's reader does it: a UTF-8 mark is always skipped; with
@@ -354,8 +322,8 @@ void IOUtils::WriteTextFile(std::string_view filename, std::optional<std::string
     }
     try {
         std::string body = text ? Vantor::Text::ToValidUtf8(*text) : std::string();
-        WriteAll(full.string(), bom ? BOM.data() : nullptr, bom ? BOM.size() : 0,
-                 reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        WriteAll(full.string(), bom ? std::span<const uint8_t>(BOM) : std::span<const uint8_t>(),
+                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
     } catch (...) {
         Log::Error("Write text file error : " + std::string(filename), Current());
     }
@@ -366,7 +334,7 @@ void IOUtils::WriteFile(std::string_view filename, std::span<const uint8_t> data
     fs::path dir = full.parent_path();
     if (!dir.empty() && !IsDir(dir)) PassOn([&] { fs::create_directories(dir); });
     if (Log::DebugEnabled()) Log::Debug("[write] " + full.string() + " size : " + std::to_string(data.size()));
-    WriteAll(full.string(), data.data(), data.size(), nullptr, 0);
+    WriteAll(full.string(), data, {});
 }
 
 void IOUtils::WriteLZMAFile(std::string_view filename, std::span<const uint8_t> data) {

@@ -3,7 +3,6 @@
 
 #include <pcre2.h>
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "lite/Exception.h"
+#include "lite/FileIO.h"
 #include "lite/Log.h"
 #include "lite/TextDecoding.h"
 #include "lite/Utf16.h"
@@ -105,9 +105,12 @@ std::string ReplaceAll(std::string_view line, std::string_view from, std::string
 }  // namespace
 
 LinesFile::LinesFile(std::string name) : filename(std::move(name)) {
-    std::ifstream in(filename, std::ios::binary);
     std::string raw;
-    if (in) raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        if (auto bytes = Vantor::Utils::FileIO::ReadText(filename)) raw = std::move(*bytes);
+    } catch (...) {
+        Log::ErrorCurrent("Cannot read lines file : " + filename);
+    }
     std::string text = Text::DecodeText(raw);
     if (text.empty()) {
         Log::Error("Bad lines file : " + filename);
@@ -262,15 +265,13 @@ std::string LinesFile::ToString() const {
 }
 
 bool LinesFile::Write() const {
-    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-    const std::string text = ToString();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        Log::Error("Cannot write lines file : " + filename);
+    try {
+        Vantor::Utils::FileIO::WriteText(filename, ToString(), {.createFolders = false});
+        return true;
+    } catch (...) {
+        Log::ErrorCurrent("Cannot write lines file : " + filename);
         return false;
     }
-    return true;
 }
 
 }  // namespace Vantor::Data

@@ -11,16 +11,14 @@
 
 #include "lite/Exception.h"
 #include "lite/Log.h"
-#include "lite/PosixFile.h"
+#include "lite/FileIO.h"
 #include "lite/StringUtils.h"
 #include "lite/Utf16.h"
 
 namespace Vantor::Utils {
 
 using Vantor::Sys::Log;
-using PosixFile::Combine;
-using PosixFile::ThrowErrno;
-using PosixFile::WriteFully;
+using FileIO::Combine;
 
 size_t PersistUtils::ScrambleStart(std::string_view name, size_t keyLength) noexcept {
     if (keyLength == 0) return 0;
@@ -124,43 +122,20 @@ std::optional<std::string> PersistUtils::ReadData(std::span<const uint8_t> bytes
 std::optional<std::string> PersistUtils::ReadDataFile(std::string_view path, std::string_view name,
                                                       std::span<const uint8_t> key) {
     const std::string full = Combine(path, name);
-    int fd = -1;
     try {
         if (!IsValidName(name)) throw Vantor::Sys::ArgumentException("Invalid data name : " + NameForLog(name));
-        fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                Log::Error("Cannot find data : " + full);
-                return std::nullopt;
-            }
-            ThrowErrno(errno, "Cannot open", full);
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) ThrowErrno(errno, "Cannot stat", full);
-        if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, "Cannot read", full);
-        if (st.st_size < 4) {
-            ::close(fd);
-            Log::Error("Bad data size " + std::to_string(st.st_size) + " : " + full);
+        auto bytes = FileIO::ReadFile(full);
+        if (!bytes) {
+            Log::Error("Cannot find data : " + full);
             return std::nullopt;
         }
-        if (Log::DebugEnabled()) Log::Debug("(" + std::to_string(st.st_size) + " bytes) <- " + full);
-        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ThrowErrno(errno, "Cannot read", full);
-            }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
+        if (bytes->size() < 4) {
+            Log::Error("Bad data size " + std::to_string(bytes->size()) + " : " + full);
+            return std::nullopt;
         }
-        ::close(fd);
-        fd = -1;
-        bytes.resize(got);  // a file that shrank while it was read
-        return ReadData(bytes, name, key);
+        if (Log::DebugEnabled()) Log::Debug("(" + std::to_string(bytes->size()) + " bytes) <- " + full);
+        return ReadData(*bytes, name, key);
     } catch (...) {
-        if (fd >= 0) ::close(fd);
         auto ex = Vantor::Sys::Exception::FromCurrent();
         Log::Error("Read data file error : " + ex->Message(), ex);
         return std::nullopt;
@@ -169,40 +144,63 @@ std::optional<std::string> PersistUtils::ReadDataFile(std::string_view path, std
 
 void PersistUtils::ReplaceFile(std::string_view path, std::string_view name, std::span<const uint8_t> image) {
     if (!IsValidName(name)) throw Vantor::Sys::ArgumentException("Invalid data name : " + NameForLog(name));
-    const std::string dir(path);
-    const std::string tmpDir = Combine(dir, TempFolderName);
-    if (::mkdir(tmpDir.c_str(), 0777) != 0 && errno != EEXIST) ThrowErrno(errno, "Cannot create folder", tmpDir);
-    const std::string tmp = Combine(tmpDir, name);
-    const std::string full = Combine(dir, name);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowErrno(errno, "Cannot create", tmp);
-    try {
-        WriteFully(fd, image.data(), image.size(), tmp);
-        if (SyncToDisk.load(std::memory_order_relaxed) && ::fsync(fd) != 0) ThrowErrno(errno, "Cannot flush", tmp);
-        int rc = ::close(fd);
-        fd = -1;
-        if (rc != 0) ThrowErrno(errno, "Cannot close", tmp);
-        if (::rename(tmp.c_str(), full.c_str()) != 0) ThrowErrno(errno, "Cannot replace", full);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        throw;
-    }
+    FileIO::WriteFile(Combine(path, name), image,
+                      {.sync = SyncToDisk.load(std::memory_order_relaxed), .createFolders = false, .tempFolder = TempFolderName});
 }
 
 void PersistUtils::CleanTempFolder(std::string_view path) noexcept {
+    int dirFd = -1, tmpFd = -1;
+    DIR* d = nullptr;
     try {
-        const std::string tmpDir = Combine(path, TempFolderName);
-        DIR* d = ::opendir(tmpDir.c_str());
-        if (!d) return;
-        while (dirent* e = ::readdir(d)) {
-            std::string_view n = e->d_name;
-            if (n == "." || n == "..") continue;
-            ::unlink(Combine(tmpDir, n).c_str());
+        const std::string dir(path);
+        const std::string tmpDir = Combine(dir, TempFolderName);
+        const std::string tmpName(TempFolderName);
+        dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0) return;  // no store folder: nothing left behind
+        // The folder is ours: a link in its place (to anywhere) is never followed.
+        tmpFd = ::openat(dirFd, tmpName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (tmpFd < 0) {
+            const int err = errno;
+            struct stat st {};
+            if (err == ENOENT) {
+            } else if (::fstatat(dirFd, tmpName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                Log::Error("Refusing symbolic link '" + tmpDir + "' in place of the store's temporary folder; it is left alone");
+            } else {
+                Log::Error("Cannot open folder '" + tmpDir + "' : " + std::strerror(err));
+            }
+            ::close(dirFd);
+            return;
         }
-        ::closedir(d);
-        ::rmdir(tmpDir.c_str());
+        const int listFd = ::fcntl(tmpFd, F_DUPFD_CLOEXEC, 0);
+        d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!d) {
+            if (listFd >= 0) ::close(listFd);
+        } else {
+            // Only regular files of our own naming go: the writer's temporary names, and the
+            // bare key names that writers before it used.
+            while (dirent* e = ::readdir(d)) {
+                std::string_view n = e->d_name;
+                if (n == "." || n == "..") continue;
+                struct stat st {};
+                if (::fstatat(tmpFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (S_ISLNK(st.st_mode)) {
+                    Log::Error("Refusing symbolic link '" + NameForLog(Combine(tmpDir, n)) + "'; it is left alone");
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode) || !(FileIO::IsTemporaryName(n) || IsValidName(n))) continue;
+                ::unlinkat(tmpFd, e->d_name, 0);
+            }
+            ::closedir(d);
+            d = nullptr;
+        }
+        ::close(tmpFd);
+        tmpFd = -1;
+        ::unlinkat(dirFd, tmpName.c_str(), AT_REMOVEDIR);  // only when empty
+        ::close(dirFd);
     } catch (...) {
+        if (d) ::closedir(d);
+        if (tmpFd >= 0) ::close(tmpFd);
+        if (dirFd >= 0) ::close(dirFd);
     }
 }
 

@@ -44,11 +44,14 @@ public:
 
     // Sub-folder of a store's folder that holds files being written; the store never reads it.
     static constexpr std::string_view TempFolderName = ".vantor-tmp";
-    // Writes `image` to TempFolderName/name, flushes it to disk, then renames it over `path`/`name`,
-    // so the file always holds either its old or its new image. Throws IOException on failure
-    // (the temporary file is then removed).
+    // Writes `image` to a temporary file in TempFolderName, flushes it to disk, then renames it
+    // over `path`/`name` (FileIO::SafeWriter), so the file always holds either its old or its new
+    // image. Throws IOException on failure (the temporary file is then removed), and refuses a
+    // symbolic link in place of the temporary folder or of the file.
     static void ReplaceFile(std::string_view path, std::string_view name, std::span<const uint8_t> image);
-    // Removes what a killed writer left in the temporary sub-folder, and the sub-folder itself.
+    // Removes what a killed writer left in the temporary sub-folder (regular files of the
+    // writer's naming only), and the sub-folder itself when that leaves it empty. A link in
+    // place of the sub-folder or inside it is never followed: it is logged and left alone.
     static void CleanTempFolder(std::string_view path) noexcept;
 
     // Whether ReplaceFile flushes each file to disk before its rename. On by default; turned

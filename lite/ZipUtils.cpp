@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "lite/Exception.h"
+#include "lite/FileIO.h"
 #include "lite/Log.h"
 #include "lite/TextDecoding.h"
 #include "lite/ZipReader.h"
@@ -435,10 +436,8 @@ void ZipUtils::Create(const std::string& filename, const ZipCallback& callback) 
     archive.Close();
     // libzip removes (or never writes) the file of an archive without entries.
     if (!fs::exists(filename, ec)) {
-        std::ofstream out(filename, std::ios::binary | std::ios::trunc);
         auto eocd = EmptyArchive();
-        out.write(reinterpret_cast<const char*>(eocd.data()), static_cast<std::streamsize>(eocd.size()));
-        if (!out) throw IOException("Cannot write zip file " + filename);
+        Vantor::Utils::FileIO::WriteFile(filename, eocd, {.createFolders = false});
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "persist/ClientUtils.h"
+#include "net/ClientUtils.h"
 
 namespace Vantor::Kandu::Loading {
 

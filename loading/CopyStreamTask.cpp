@@ -4,8 +4,8 @@
 
 #include "lite/Log.h"
 #include "loading/ClientFiles.h"
-#include "persist/ClientUtils.h"
-#include "persist/StreamingUtils.h"
+#include "net/ClientUtils.h"
+#include "net/StreamingUtils.h"
 
 namespace Vantor::Kandu::Loading {
 

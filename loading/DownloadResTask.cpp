@@ -1,14 +1,12 @@
 #include "loading/DownloadResTask.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "lite/Exception.h"
+#include "lite/FileIO.h"
 #include "lite/Log.h"
 #include "loading/ClientFiles.h"
 #include "net/WebUtils.h"
-#include "persist/ClientUtils.h"
-#include "persist/StreamingUtils.h"
+#include "net/ClientUtils.h"
+#include "net/StreamingUtils.h"
 
 namespace Vantor::Kandu::Loading {
 
@@ -21,33 +19,19 @@ using Vantor::Sys::Log;
 namespace {
 constexpr float kMegabyte = 1048576.0f;
 
-// Writes a cached copy under a temporary name and renames it over the old one. Not
-// flushed to the device: every cached copy is checked against its record before use,
-// so a copy lost or cut short by a crash is simply fetched again.
+// Writes a cached copy safely (FileIO). Not flushed to the device: every cached copy is
+// checked against its record before use, so a copy lost or cut short by a crash is simply
+// fetched again.
 bool WriteCache(const std::string& path, const std::vector<uint8_t>& data) {
     const std::string full = ClientUtils::ClientDataPath(path);
     if (Log::DebugEnabled()) Log::Debug("[Write]" + full + " size : " + std::to_string(data.size()));
-    std::error_code ec;
-    const std::filesystem::path target(full);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    const std::string tmp = full + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        out.close();
-        if (!out) {
-            Log::Error("Write file error : " + full);
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, target, ec);
-    if (ec) {
-        Log::Error("Write file error : " + full + " (" + ec.message() + ")");
-        std::filesystem::remove(tmp, ec);
+    try {
+        Vantor::Utils::FileIO::WriteFile(full, data, {.sync = false});
+        return true;
+    } catch (...) {
+        Log::ErrorCurrent("Write file error : " + full);
         return false;
     }
-    return true;
 }
 
 std::string Mismatch(const ResInfo& info, const std::vector<uint8_t>& bytes) {

@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/JsonUtils.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "net/WebRequest.h"
 
 namespace Vantor::Kandu::Net {

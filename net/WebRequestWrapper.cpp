@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "lite/Log.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 
 namespace Vantor::Kandu::Res::Load {
 

@@ -3,9 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/VantorEngine.h"
+#include "lite/FileIO.h"
 #include "lite/Log.h"
 #include "lite/SystemClock.h"
-#include "net/LocalFiles.h"
+#include "core/LocalFiles.h"
 #include "net/WebRequestWrapper.h"
 
 namespace Vantor::Kandu::Utils {
@@ -37,7 +38,7 @@ void LoadLocal(const std::string& url, WebUtils::ProgressHandler handler, std::f
 
 std::optional<Bytes> ReadCache(const std::string& path) {
     try {
-        return Net::LocalFiles::ReadFile(path);
+        return Vantor::Utils::FileIO::ReadFile(path);
     } catch (...) {
         Log::ErrorCurrent("Read file error : " + path);
         return std::nullopt;
@@ -46,10 +47,13 @@ std::optional<Bytes> ReadCache(const std::string& path) {
 
 bool WriteCache(const std::string& path, std::span<const uint8_t> data) {
     if (Log::DebugEnabled()) Log::Debug("[Write]" + path + " size : " + std::to_string(data.size()));
-    std::string error;
-    if (Net::LocalFiles::WriteFileAtomic(path, data, error)) return true;
-    Log::Error("Write file error : " + path + " (" + error + ")");
-    return false;
+    try {
+        Vantor::Utils::FileIO::WriteFile(path, data);
+        return true;
+    } catch (...) {
+        Log::ErrorCurrent("Write file error : " + path);
+        return false;
+    }
 }
 
 std::optional<WebResInfo> ParseResInfo(const std::string& text) {

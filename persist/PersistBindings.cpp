@@ -266,3 +266,33 @@ void SaveCompletedTrigger_Execute(MonoObject* callback) {
 }
 
 }  // namespace Vantor::Kandu::IL::Bind
+
+namespace Vantor::Kandu::IL::Bind {
+
+using Vantor::Persist::PropsSaveData;
+
+namespace {
+std::string Name(const std::optional<std::string>& s) { return s.value_or(std::string()); }
+}  // namespace
+
+std::shared_ptr<PropsSaveData> PropsSaveData_New(std::shared_ptr<Vantor::Persist::Source::TextFilesSource> source) {
+    return std::make_shared<PropsSaveData>(std::move(source));
+}
+bool PropsSaveData_Has(PropsSaveData& self, std::optional<std::string> name) { return self.Has(Name(name)); }
+void PropsSaveData_Delete(PropsSaveData& self, std::optional<std::string> name) { self.Delete(Name(name)); }
+std::optional<std::string> PropsSaveData_GetString(PropsSaveData& self, std::optional<std::string> name) {
+    return self.GetString(Name(name));
+}
+void PropsSaveData_SetString(PropsSaveData& self, std::optional<std::string> name, std::optional<std::string> val) {
+    self.SetString(Name(name), std::move(val));
+}
+int32_t PropsSaveData_GetInt(PropsSaveData& self, std::optional<std::string> name) { return self.GetInt(Name(name)); }
+void PropsSaveData_SetInt(PropsSaveData& self, std::optional<std::string> name, int32_t val) { self.SetInt(Name(name), val); }
+int64_t PropsSaveData_GetLong(PropsSaveData& self, std::optional<std::string> name) { return self.GetLong(Name(name)); }
+void PropsSaveData_SetLong(PropsSaveData& self, std::optional<std::string> name, int64_t val) {
+    self.SetLong(Name(name), val);
+}
+bool PropsSaveData_GetBool(PropsSaveData& self, std::optional<std::string> name) { return self.GetBool(Name(name)); }
+void PropsSaveData_SetBool(PropsSaveData& self, std::optional<std::string> name, bool val) { self.SetBool(Name(name), val); }
+
+}  // namespace Vantor::Kandu::IL::Bind

@@ -1,10 +1,13 @@
 #include "platform/PirelUI.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Camera.h"
 #include "engine/Debug.h"
+#include "engine/Transform.h"
 #include "engine/Object.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
@@ -23,6 +26,8 @@ struct RootState {
     std::vector<std::weak_ptr<Transition>> playing;
     std::map<std::string, std::shared_ptr<UIPackage>> packages;
     UIPackage::Loader loader;
+    Engine::Vector2 stageScale{1, 1};
+    std::weak_ptr<UIObject> touchTarget;
 };
 RootState& R() {
     static RootState s;
@@ -178,6 +183,33 @@ void UIComponent::SetChildIndex(const std::shared_ptr<UIObject>& child, int inde
     children_.insert(children_.begin() + index, child);
 }
 
+void UIComponent::SetChildrenOrder(const std::vector<std::shared_ptr<UIObject>>& order) {
+    std::vector<std::shared_ptr<UIObject>> out;
+    out.reserve(children_.size());
+    std::vector<char> placed(children_.size(), 0);
+    std::unordered_map<const UIObject*, size_t> at;
+    at.reserve(children_.size());
+    for (size_t i = 0; i < children_.size(); ++i) at.emplace(children_[i].get(), i);
+    for (auto& c : order) {
+        auto it = c ? at.find(c.get()) : at.end();
+        if (it == at.end() || placed[it->second]) continue;
+        placed[it->second] = 1;
+        out.push_back(children_[it->second]);
+    }
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (!placed[i]) out.push_back(std::move(children_[i]));
+    children_ = std::move(out);
+}
+
+bool UIComponent::IsAncestorOf(const UIObject* obj) const noexcept {
+    for (const UIObject* o = obj; o; ) {
+        if (o == this) return true;
+        auto p = o->parent_.lock();
+        o = p.get();
+    }
+    return false;
+}
+
 void UIComponent::Dispose() {
     if (disposed_) return;
     auto kids = children_;
@@ -219,14 +251,19 @@ std::shared_ptr<UIPackage> UIPackage::GetByName(const std::string& name) {
 
 void UIPackage::RemoveAllPackages() { R().packages.clear(); }
 
-bool UIPackage::HasComponent(const std::string& itemName) const { return components_.count(itemName) > 0; }
+bool UIPackage::HasItem(const std::string& itemName) const { return components_.count(itemName) > 0; }
+
+bool UIPackage::HasComponent(const std::string& itemName) const {
+    auto it = components_.find(itemName);
+    return it != components_.end() && it->second->value("kind", std::string("component")) == "component";
+}
 
 std::shared_ptr<UIComponent> UIPackage::CreateObject(const std::string& pkgName, const std::string& itemName) {
     auto pkg = GetByName(pkgName);
-    if (!pkg) return nullptr;
-    auto it = pkg->components_.find(itemName);
-    if (it == pkg->components_.end()) return nullptr;
-    return std::static_pointer_cast<UIComponent>(Build(*it->second));
+    if (!pkg || !pkg->HasComponent(itemName)) return nullptr;
+    auto item = *pkg->components_.at(itemName);
+    item.erase("type");  // a component item is built as a component, whatever its type says
+    return std::static_pointer_cast<UIComponent>(Build(item));
 }
 
 std::shared_ptr<UIComponent> UIRoot::inst() {
@@ -290,6 +327,37 @@ void UIRoot::Reset() {
     r.mode = ScreenMatchMode::MatchWidthOrHeight;
     r.playing.clear();
     r.packages.clear();
+    r.stageScale = Engine::Vector2(1, 1);
+    r.touchTarget.reset();
+}
+
+Engine::Vector2 Stage::scale() noexcept { return R().stageScale; }
+void Stage::SetScale(Engine::Vector2 s) { R().stageScale = s; }
+bool Stage::isTouchOnUI() noexcept { return !R().touchTarget.expired(); }
+std::shared_ptr<UIObject> Stage::touchTarget() {
+    auto t = R().touchTarget.lock();
+    return t && !t->isDisposed() ? t : nullptr;
+}
+void Stage::SetTouchTarget(const std::shared_ptr<UIObject>& target) { R().touchTarget = target; }
+
+Engine::Vector2 UIContainer::GlobalToLocal(Engine::Vector2 global) const {
+    float sx = scale_.x != 0 ? scale_.x : 1.0f, sy = scale_.y != 0 ? scale_.y : 1.0f;
+    auto owner = owner_.lock();
+    auto cam = Engine::Camera::main();
+    if (renderMode_ != RenderMode::WorldSpace || !owner || !cam) return {global.x / sx, global.y / sy};
+    Engine::Vector3 origin = owner->transform()->position();
+    Engine::Vector3 world = cam->ScreenToWorldPoint(
+        Engine::Vector3(global.x, static_cast<float>(Engine::Screen::height()) - global.y, origin.z - cam->transform()->position().z));
+    return {(world.x - origin.x) / sx, -(world.y - origin.y) / sy};
+}
+
+const std::shared_ptr<UIContainer>& UIPanel::container() {
+    if (!container_) {
+        container_ = std::make_shared<UIContainer>();
+        container_->owner_ = gameObject();
+        if (auto go = gameObject()) container_->setName(go->name());
+    }
+    return container_;
 }
 
 }  // namespace Pirel

@@ -15,6 +15,8 @@
 
 #include "engine/Vector2.h"
 
+#include "engine/Object.h"
+
 namespace Engine {
 class Texture2D;
 }
@@ -59,6 +61,15 @@ public:
     void setVisible(bool v) { visible_ = v; }
     bool touchable() const noexcept { return touchable_; }
     void setTouchable(bool t) { touchable_ = t; }
+    // The pivot, in parts of the size; as an anchor, x and y place the pivot rather than
+    // the top-left corner.
+    float pivotX() const noexcept { return pivotX_; }
+    float pivotY() const noexcept { return pivotY_; }
+    bool pivotAsAnchor() const noexcept { return pivotAsAnchor_; }
+    void SetPivot(float x, float y, bool asAnchor = false) { pivotX_ = x; pivotY_ = y; pivotAsAnchor_ = asAnchor; }
+    // Draws the object and its children in as few batches as the toolkit can.
+    bool batching() const noexcept { return batching_; }
+    void setBatching(bool b) { batching_ = b; }
     std::shared_ptr<UIComponent> parent() const noexcept { return parent_.lock(); }
     void RemoveFromParent();
 
@@ -73,7 +84,8 @@ protected:
     friend class UIComponent;
     std::string name_;
     float x_ = 0, y_ = 0, width_ = 100, height_ = 100;
-    bool visible_ = true, touchable_ = true, disposed_ = false;
+    float pivotX_ = 0, pivotY_ = 0;
+    bool visible_ = true, touchable_ = true, disposed_ = false, pivotAsAnchor_ = false, batching_ = false;
     std::weak_ptr<UIComponent> parent_;
     std::vector<std::shared_ptr<Transition>> transitions_;
 };
@@ -89,12 +101,27 @@ public:
     int GetChildIndex(const std::shared_ptr<UIObject>& child) const;
     // Moves the child to `index` (clamped), keeping the others in order.
     void SetChildIndex(const std::shared_ptr<UIObject>& child, int index);
+    // As SetChildIndex(order[i], i) for each i in turn, in one pass: the listed children
+    // come first in that order, the others follow in theirs. Unknown entries are skipped.
+    void SetChildrenOrder(const std::vector<std::shared_ptr<UIObject>>& order);
     int numChildren() const noexcept { return static_cast<int>(children_.size()); }
+    // Whether `obj` is this component or lies inside it.
+    bool IsAncestorOf(const UIObject* obj) const noexcept;
     const std::vector<std::shared_ptr<UIObject>>& children() const noexcept { return children_; }
     void Dispose() override;
 
 private:
     std::vector<std::shared_ptr<UIObject>> children_;
+};
+
+// A texture as the toolkit's loaders and images take it.
+class UITexture {
+public:
+    explicit UITexture(std::shared_ptr<Engine::Texture2D> texture) : texture_(std::move(texture)) {}
+    const std::shared_ptr<Engine::Texture2D>& nativeTexture() const noexcept { return texture_; }
+
+private:
+    std::shared_ptr<Engine::Texture2D> texture_;
 };
 
 class UILoader : public UIObject {
@@ -118,7 +145,8 @@ private:
     std::string text_;
 };
 
-// A package: components described in JSON (name, size, children, transitions).
+// A package: items described in JSON (name, size, children, transitions); an item is a
+// component unless its "kind" says otherwise (e.g. "image", "sound").
 //   {"name":"StartupUI","components":[{"name":"StartupUI","width":1080,"height":1920,
 //     "children":[{"type":"loader","name":"bg"},{"type":"text","name":"txtMsg"}],
 //     "transitions":[{"name":"open","duration":0.25}]}]}
@@ -136,6 +164,8 @@ public:
     static std::shared_ptr<UIComponent> CreateObject(const std::string& pkgName, const std::string& itemName);
 
     const std::string& name() const noexcept { return name_; }
+    // Whether the package has an item of that name (of any kind) / a component item.
+    bool HasItem(const std::string& itemName) const;
     bool HasComponent(const std::string& itemName) const;
 
 private:
@@ -162,6 +192,50 @@ public:
 private:
     friend class Transition;
     static void Track(const std::shared_ptr<Transition>& t);
+};
+
+// The toolkit's stage: its scale and the current touch (the object under it, set by the
+// toolkit's input handling or by tests).
+class Stage {
+public:
+    static Engine::Vector2 scale() noexcept;
+    static void SetScale(Engine::Vector2 s);
+    static bool isTouchOnUI() noexcept;
+    static std::shared_ptr<UIObject> touchTarget();
+    static void SetTouchTarget(const std::shared_ptr<UIObject>& target);
+};
+
+enum class RenderMode { ScreenSpace, WorldSpace };
+
+// The container of a panel: a component drawn in screen space or, as world-space UI, in
+// the game world at its panel's engine object.
+class UIContainer : public UIComponent {
+public:
+    RenderMode renderMode() const noexcept { return renderMode_; }
+    void setRenderMode(RenderMode m) { renderMode_ = m; }
+    Engine::Vector2 scale() const noexcept { return scale_; }
+    void setScale(Engine::Vector2 s) { scale_ = s; }
+    bool touchChildren() const noexcept { return touchChildren_; }
+    void setTouchChildren(bool t) { touchChildren_ = t; }
+    // A screen point (top-left origin, pixels) in the container's own coordinates (y
+    // down): in world space through the main camera onto the panel's plane.
+    Engine::Vector2 GlobalToLocal(Engine::Vector2 global) const;
+
+private:
+    friend class UIPanel;
+    RenderMode renderMode_ = RenderMode::ScreenSpace;
+    Engine::Vector2 scale_{1, 1};
+    bool touchChildren_ = true;
+    std::weak_ptr<Engine::GameObject> owner_;
+};
+
+// The engine component that carries a container.
+class UIPanel : public Engine::Behaviour {
+public:
+    const std::shared_ptr<UIContainer>& container();
+
+private:
+    std::shared_ptr<UIContainer> container_;
 };
 
 }  // namespace Pirel

@@ -30,7 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/Settings.h"
+#include "lite/Settings.h"
 
 namespace httplib {
 class Server;

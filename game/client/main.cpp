@@ -3,7 +3,7 @@
 // game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
 //
 //   vantor_client [--resources DIR] [--data DIR] [--packaged DIR] [--settings FILE]
-//                 [--fps N] [--seconds S] [--frames N] [--local] [--times]
+//                 [--fps N] [--seconds S] [--frames N] [--local [--script-folder NAME]] [--times]
 //
 // Exit code: 0 when the game's entry point ran and the game quit by itself, 3 when
 // start-up ended in the error scene, 1 when a limit was reached first.
@@ -28,7 +28,7 @@
 #include "game/GameScene.h"
 #include "game/GameUtils.h"
 #include "game/StartupScene.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "net/WebRequest.h"
 
 #ifndef VANTOR_DEMO_RESOURCES
@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "Stop after this many seconds");
     app.add_option("--frames", frames, "Stop after this many frames (0: no limit)");
     app.add_flag("--local", local, "Local development mode");
+    std::string scriptFolder;
+    app.add_option("--script-folder", scriptFolder,
+                   "Local development mode: the initial script's development folder, one level up from the working "
+                   "folder (default \"" + StartupScene::LocalScriptFolder + "\")");
     app.add_flag("--times", times, "Prefix each log line with the milliseconds since launch");
     CLI11_PARSE(app, argc, argv);
 
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
     if (!data.empty()) Engine::Application::SetPersistentDataPath(data);
     if (!packaged.empty()) Engine::Application::SetStreamingAssetsPath(packaged);
     Zelk::Tarvo::Game::GameConfig::LocalMode = local;
+    if (!scriptFolder.empty()) StartupScene::LocalScriptFolder = scriptFolder;
 
     RegisterScenes();
     Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);

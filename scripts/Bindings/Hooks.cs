@@ -62,13 +62,6 @@ namespace Vantor.Kandu.Entity.Com {
     }
 }
 
-namespace Pirel {
-    // A UI toolkit component (bound by the UI layer).
-    public partial class UIComponent : Vantor.Kandu.IL.HostObject {
-        internal UIComponent() { }
-    }
-}
-
 namespace Vantor.Kandu.UI {
     public interface IDialog {
         void OnCreate(Pirel.UIComponent root);

@@ -17,7 +17,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "server/ReferenceServer.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include "game/StartupScene.h"
 #include "lite/PropsSaveData.h"
 #include "lite/TextFilesSource.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "StoreTestSupport.h"
+#include "lite/FileIO.h"
 #include "lite/PersistUtils.h"
 #include "lite/StringUtils.h"
 #include "lite/TextFilesSource.h"
@@ -229,6 +230,48 @@ TEST(TextFilesSourceTest, OpeningRemovesWhatAKilledSaveLeft) {
     EXPECT_TRUE(store.Keys().empty());
     EXPECT_TRUE(Entries(dir.path()).empty());
     EXPECT_TRUE(log.Errors().empty());
+}
+
+// What is left in the temporary folder that is not a regular file of the writer's naming
+// stays, and a link never leads the clean-up outside the store.
+TEST(TextFilesSourceTest, OpeningRemovesOnlyTheWritersOwnFiles) {
+    TempDir dir, outside;
+    const fs::path tmp = dir.path() / ".vantor-tmp";
+    fs::create_directory(tmp);
+    WriteBytes(tmp / Vantor::Utils::FileIO::TemporaryName("k"), Bytes({1, 2, 3, 4, 5}));
+    WriteBytes(tmp / "legacy", Bytes({1, 2, 3, 4, 5}));  // the bare key name of earlier writers
+    WriteBytes(outside.path() / "victim", Bytes({7}));
+    fs::create_symlink(outside.path() / "victim", tmp / "link");
+    fs::create_directory(tmp / "sub");
+    VantorTest::LogCapture log;
+    TextFilesSource store(dir.str(), {});
+    EXPECT_EQ(Entries(tmp), (std::vector<std::string>{"link", "sub"}));
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Refusing symbolic link '" + (tmp / "link").string() + "'; it is left alone"});
+    EXPECT_EQ(ReadBytes(outside.path() / "victim"), Bytes({7}));
+}
+
+// A link in place of the store's temporary folder, to a folder outside holding a file: the
+// clean-up on opening and every later save refuse it, log it, and touch nothing outside.
+TEST(TextFilesSourceTest, ALinkInPlaceOfTheTemporaryFolderIsRefused) {
+    TempDir dir, outside;
+    WriteBytes(outside.path() / "k", Bytes({1, 2, 3, 4, 5, 6}));  // a name the clean-up would take as its own
+    fs::create_directory_symlink(outside.path(), dir.path() / ".vantor-tmp");
+    VantorTest::LogCapture log;
+    TextFilesSource store(dir.str(), {});
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Refusing symbolic link '" + (dir.path() / ".vantor-tmp").string() +
+                                                     "' in place of the store's temporary folder; it is left alone"});
+    log.Clear();
+    store.Create("k", "text");
+    ASSERT_TRUE(WaitSaves());
+    PersistUtils::WriteDataFile(dir.str(), "k", "text", {});
+    const auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& e : errors)
+        EXPECT_EQ(e, "Save data file error : Refusing symbolic link '" + (dir.path() / ".vantor-tmp").string() + "'");
+    EXPECT_EQ(Entries(outside.path()), std::vector<std::string>{"k"});
+    EXPECT_EQ(ReadBytes(outside.path() / "k"), Bytes({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{".vantor-tmp"});
+    EXPECT_TRUE(fs::is_symlink(dir.path() / ".vantor-tmp"));
 }
 
 // ---- files exchanged with the Python implementation in fixtures/textstore.py

@@ -2,7 +2,7 @@
 
 #include "net/JsonUtils.h"
 #include "net/KeyUtils.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "support/LogCapture.h"
 
 using namespace Vantor::Kandu::Utils;

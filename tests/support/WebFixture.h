@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "engine/Application.h"
-#include "net/Settings.h"
+#include "lite/Settings.h"
 #include "support/EngineFixture.h"
 
 namespace VantorTest {

@@ -1,0 +1,54 @@
+// Sprite renderers (a sprite drawn in the world with a tint colour, a sorting layer
+// and an order in it) and UI images (a graphic that shows a sprite). Headless: they
+// keep what they would draw.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Assets.h"
+#include "engine/Canvas.h"
+#include "engine/Object.h"
+
+namespace Engine {
+
+class SpriteRenderer : public Component {
+public:
+    const std::shared_ptr<Sprite>& sprite() const noexcept { return sprite_; }
+    void setSprite(std::shared_ptr<Sprite> s) { sprite_ = std::move(s); }
+    Color color() const noexcept { return color_; }
+    void setColor(Color c) noexcept { color_ = c; }
+    const std::string& sortingLayerName() const noexcept { return sortingLayer_; }
+    void setSortingLayerName(std::string n) { sortingLayer_ = std::move(n); }
+    int32_t sortingOrder() const noexcept { return sortingOrder_; }
+    void setSortingOrder(int32_t o) noexcept { sortingOrder_ = o; }
+    bool enabled() const noexcept { return enabled_; }
+    void setEnabled(bool e) noexcept { enabled_ = e; }
+
+private:
+    std::shared_ptr<Sprite> sprite_;
+    Color color_ = Color::white();
+    std::string sortingLayer_ = "Default";
+    int32_t sortingOrder_ = 0;
+    bool enabled_ = true;
+};
+
+// How an image fills its rectangle: stretched whole, or with its borders kept and the
+// middle stretched.
+enum class ImageType : int32_t { Simple = 0, Sliced = 1 };
+
+// A UI element that shows a sprite.
+class Image : public Graphic {
+public:
+    const std::shared_ptr<Sprite>& sprite() const noexcept { return sprite_; }
+    void setSprite(std::shared_ptr<Sprite> s) { sprite_ = std::move(s); }
+    ImageType type() const noexcept { return type_; }
+    void setType(ImageType t) noexcept { type_ = t; }
+
+private:
+    std::shared_ptr<Sprite> sprite_;
+    ImageType type_ = ImageType::Simple;
+};
+
+}  // namespace Engine

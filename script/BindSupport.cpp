@@ -1,0 +1,58 @@
+#include "script/BindSupport.h"
+
+#include <functional>
+
+#include <mono/metadata/reflection.h>
+
+#include "engine/Assets.h"
+#include "engine/AudioSource.h"
+#include "lite/Exception.h"
+#include "script/ScriptRuntime.h"
+
+namespace Vantor::Kandu::IL::BindSupport {
+
+std::string TypeName(MonoObject* systemType) {
+    if (!systemType) return {};
+    MonoType* t = mono_reflection_type_get_type(reinterpret_cast<MonoReflectionType*>(systemType));
+    return t ? Mono::ClassFullName(mono_class_from_mono_type(t)) : std::string();
+}
+
+std::string ObjectText(MonoObject* o) {
+    if (!o) return {};
+    if (mono_object_get_class(o) == mono_get_string_class()) return Mono::ToString(reinterpret_cast<MonoString*>(o));
+    void* args[1] = {o};
+    MonoObject* exc = nullptr;
+    MonoObject* r = mono_runtime_invoke(ScriptRuntime::Get().HelperObjectText(), nullptr, args, &exc);
+    Mono::ThrowIfError(exc);
+    return r ? Mono::ToString(reinterpret_cast<MonoString*>(r)) : std::string();
+}
+
+MonoObject* WrapEngineObject(const std::shared_ptr<Engine::Object>& obj) {
+    if (!obj) return nullptr;
+    if (auto p = std::dynamic_pointer_cast<Engine::GameObject>(obj)) return HostObjects::Wrap(p);
+    if (auto p = std::dynamic_pointer_cast<Engine::AudioSource>(obj)) return HostObjects::Wrap(p);
+    if (auto p = std::dynamic_pointer_cast<Engine::TextAsset>(obj)) return HostObjects::Wrap(p);
+    if (auto p = std::dynamic_pointer_cast<Engine::Texture2D>(obj)) return HostObjects::Wrap(p);
+    if (auto p = std::dynamic_pointer_cast<Engine::AudioClip>(obj)) return HostObjects::Wrap(p);
+    if (auto p = std::dynamic_pointer_cast<Engine::Component>(obj)) return HostObjects::Wrap(p);
+    return HostObjects::Wrap(obj);
+}
+
+MonoObject* NewProxyListRaw(const std::string& className, size_t n, const std::function<MonoObject*(size_t)>& item) {
+    std::string name = "System.Collections.Generic.List`1[[" + className + ", Vantor.Bindings]]";
+    MonoType* t = mono_reflection_type_from_name(name.data(), mono_get_corlib());
+    if (!t) throw Vantor::Sys::InvalidOperationException("Cannot make " + name);
+    MonoClass* k = mono_class_from_mono_type(t);
+    MonoObject* list = mono_object_new(ScriptRuntime::Get().Domain(), k);
+    mono_runtime_object_init(list);
+    MonoMethod* add = mono_class_get_method_from_name(k, "Add", 1);
+    for (size_t i = 0; i < n; ++i) {
+        void* args[1] = {item(i)};
+        MonoObject* exc = nullptr;
+        mono_runtime_invoke(add, list, args, &exc);
+        Mono::ThrowIfError(exc);
+    }
+    return list;
+}
+
+}  // namespace Vantor::Kandu::IL::BindSupport

@@ -1,0 +1,275 @@
+// The host members of every api list, called from C# (tests/game/scripts/ApiScripts.cs)
+// through the generated bindings of the game's script environment.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameTime.h"
+#include "core/ObjectBus.h"
+#include "core/VantorEngine.h"
+#include "engine/Application.h"
+#include "engine/Assets.h"
+#include "engine/Input.h"
+#include "engine/SceneManager.h"
+#include "game/GameConst.h"
+#include "lite/DataPersistManager.h"
+#include "game/GameScene.h"
+#include "game/GameScriptEnv.h"
+#include "net/GameServer.h"
+#include "net/WebRequest.h"
+#include "platform/PirelUI.h"
+#include "script/BindingHits.h"
+#include "server/ReferenceServer.h"
+#include "support/ExternalTools.h"
+#include "support/ScriptAssembly.h"
+#include "support/WebFixture.h"
+
+using namespace Zelk::Tarvo;
+using Game::GameConst;
+namespace IL = Vantor::Kandu::IL;
+
+namespace {
+
+std::shared_ptr<Game::GameScriptEnv> Scripts() {
+    static auto env = [] {
+        auto e = Game::GameScriptEnv::Create();
+        EXPECT_TRUE(VantorTest::LoadTestScripts(*e, VANTOR_TEST_SCRIPTS));
+        return e;
+    }();
+    return env;
+}
+
+const char* const kUcid = "0123456789abcdef0123456789abcdef";
+
+class ScriptApiTest : public VantorTest::WebFixture {
+protected:
+    void SetUp() override {
+        WebFixture::SetUp();
+        GameConst::ResetForTests();
+        Game::GameScene::ResetForTests();
+        Engine::SceneManager::Reset();
+        Engine::SceneManager::Register("Empty", [] {});
+        Engine::Application::ResetQuitForTests();
+        Vantor::Kandu::Core::ObjectBus::ResetForTests();  // subscribes to the new core's beat again
+        GameConst::Script = Scripts();
+    }
+    void TearDown() override {
+        // Stores that scripts opened write on the save thread: let it finish first.
+        EXPECT_TRUE(RunUntil([] { return Vantor::Persist::DataPersistManager::IsCompleted(); }));
+        GameConst::ResetForTests();
+        Engine::SceneManager::Reset();
+        Engine::Input::Reset();
+        Engine::Application::ResetQuitForTests();
+        WebFixture::TearDown();
+    }
+
+    static IL::ScriptValue Call(const char* method, std::vector<IL::ScriptValue> args = {}) {
+        return Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.Api", method, &args);
+    }
+    // A script result; otherwise the failure the script logged.
+    void Expect(const char* method, const IL::ScriptValue& want, std::vector<IL::ScriptValue> args = {}) {
+        auto r = Call(method, std::move(args));
+        std::string errors;
+        for (auto& e : log.Errors()) errors += e + "\n";
+        EXPECT_EQ(r, want) << method << ":\n" << errors;
+    }
+
+    // A script test that answers "ok"; otherwise the failure the script logged.
+    void Ok(const char* method, std::vector<IL::ScriptValue> args = {}) {
+        Expect(method, IL::ScriptValue(std::string("ok")), std::move(args));
+    }
+
+    void Logging() { Ok("Logging"); }
+    void Records() { Ok("Records"); }
+
+    void Beats() {
+        using Vantor::Kandu::Core::VantorEngine;
+        Ok("EngineStart");
+        Frames(6, 0.02);
+        VantorEngine::_onActive(false);
+        VantorEngine::_onActive(true);
+        VantorEngine::_onExitGame();
+        EXPECT_EQ(Call("Frames"), IL::ScriptValue(6));
+        Ok("EngineCheck");
+        Ok("EngineReleased");
+        Frames(1);
+        EXPECT_EQ(Call("Frames"), IL::ScriptValue(6)) << "no handler left on the beat";
+    }
+
+    void Clock() { Ok("Clock", {Vantor::Kandu::Core::GameTime::GetMSTimeStamp()}); }
+
+    void ActionSet() {
+        Ok("ActionsStart");
+        Frames(6);
+        Ok("ActionsCheck");
+    }
+
+    void Scheduler() {
+        Ok("SchedulerStart");
+        Frames(1);
+        Ok("SchedulerMid");
+        Frames(2);
+        Ok("SchedulerCheck");
+    }
+
+    void ObjectsAndGeometry() {
+        Ok("Objects");
+        Ok("Geometry");
+    }
+
+    void ResourcesAndSound() {
+        auto dir = tmp / "assets";
+        WriteText(dir / "hello.txt", "hello");
+        auto png = Engine::Texture2D(2, 3).EncodeToPNG();
+        VantorTest::WriteFileBytes((dir / "img.bytes").string(), png);
+        auto zip = VantorTest::RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + (dir / "pack.bytes").string() +
+                                          "', 'w', zipfile.ZIP_DEFLATED); z.writestr('a.txt', 'zipped'); z.close()\"");
+        ASSERT_EQ(zip.exitCode, 0);
+        Ok("Resources", {dir.string()});
+        Ok("Sound");
+    }
+
+    void Server() {
+        Vantor::Server::ReferenceServer server({});
+        ASSERT_TRUE(server.Start());
+        GameConst::UCID = std::string(kUcid);
+        GameConst::Server = std::make_shared<Vantor::Kandu::Net::GameServer>(
+            Vantor::Kandu::Net::GameServer::FromSettings(server.BaseURL() + "/game", kUcid, 1));
+        Ok("ServerStart");
+        ASSERT_TRUE(RunUntil([] {
+            return std::get<int32_t>(Call("ServerAnswers")) >= 102 && Vantor::Kandu::Net::WebRequest::ActiveCount() == 0;
+        }));
+        Ok("ServerCheck");
+        bool sawLog = false;
+        for (auto& c : server.Calls()) {
+            EXPECT_EQ(c.user, "player-7");
+            EXPECT_TRUE(c.signOk) << c.act;
+            if (c.act == "log") {
+                EXPECT_EQ(c.data, R"(t{"k":"2","b":"True"})");
+                sawLog = true;
+            }
+        }
+        EXPECT_TRUE(sawLog);
+        EXPECT_EQ(server.Calls().size(), 4u);
+    }
+
+    void Gestures() {
+        Ok("InputStart");
+        Engine::Input::SetTouches({{0, {100, 100}}});
+        Frames(1);
+        Engine::Input::ReleaseTouch(0);
+        Frames(1);
+        Engine::Input::SetMousePosition({5, 5});
+        Engine::Input::SetMouseButton(0, true);
+        Frames(1);
+        Engine::Input::SetMouseButton(0, false);
+        Frames(1);
+        Engine::Input::Scroll({0, 2});
+        Frames(1);
+        Expect("InputCheck",
+                  IL::ScriptValue(std::string("down(100.00, 100.00),fingers1,up(100.00, 100.00),click(100.00, 100.00),"
+                                              "left(5.00, 5.00),scroll2")));
+        Ok("InputReleased");
+    }
+
+    void Registry() {
+        Ok("Registry");
+        EXPECT_EQ(GameConst::Runs, 3);
+        EXPECT_EQ(GameConst::UCID, std::string(kUcid));
+        EXPECT_EQ(GameConst::CustomColor_Normal.r, 1.0f);
+        EXPECT_EQ(GameConst::GridOffsetX.x, 2.0f);
+        EXPECT_EQ(GameConst::Vector2Int_Far.x, 1);
+        EXPECT_EQ(GameConst::Ver->GameID, "g1");
+        EXPECT_EQ(GameConst::Init->LogURL, "l/");
+        EXPECT_EQ(GameConst::SysDataKey().size(), 64u);
+        GameConst::UITopLayer = Pirel::UIComponent::Create("top_layer");
+        EXPECT_EQ(Call("Layers"), IL::ScriptValue(std::string("True,False,False")));
+    }
+
+    void Stores() { Ok("Stores", {(tmp / "store").string()}); }
+
+    void Environment() {
+        auto reports = tmp / "reports.log";
+        Vantor::Server::ServerConfig cfg;
+        cfg.reportFile = reports.string();
+        Vantor::Server::ReferenceServer server(cfg);
+        ASSERT_TRUE(server.Start());
+        GameConst::Init = std::make_shared<Data::InitInfo>();
+        GameConst::Init->LogURL = server.BaseURL() + "/log/";
+        GameConst::UCID = std::string(kUcid);
+        Ok("Environment", {std::string(VANTOR_GAME_TESTS_DLL)});
+        ASSERT_TRUE(RunUntil([&] { return std::filesystem::exists(reports) && std::filesystem::file_size(reports) > 0; }));
+        std::ifstream in(reports);
+        std::string line;
+        std::getline(in, line);
+        auto j = nlohmann::json::parse(line);
+        EXPECT_EQ(j["message"], "script failure");
+        EXPECT_EQ(j["detail"], "detail");
+        EXPECT_NE(j["trace"].get<std::string>().find("at Api.Environment"), std::string::npos);
+    }
+
+    void EarlierLayers() {
+        Vantor::Server::ReferenceServer server({});
+        ASSERT_TRUE(server.Start());
+        Ok("Layers2", {server.BaseURL() + "/res/", (tmp / "saves").string()});
+        EXPECT_TRUE(Engine::Application::IsQuitRequested());
+        Engine::Application::ResetQuitForTests();
+        ASSERT_TRUE(RunUntil([] { return Vantor::Kandu::Net::WebRequest::ActiveCount() == 0; }));
+        Frames(2);
+    }
+
+    void Collections() {
+        auto r = Call("Collections");
+        ASSERT_TRUE(std::holds_alternative<std::string>(r));
+        EXPECT_NE(std::get<std::string>(r), "0,0,0,0");
+    }
+};
+
+}  // namespace
+
+TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
+TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
+TEST_F(ScriptApiTest, FrameBeatAndLifeEventsCallScriptHandlersWhileSubscribed) { Beats(); }
+TEST_F(ScriptApiTest, GameClockFollowsTheHost) { Clock(); }
+TEST_F(ScriptApiTest, ActionSetFinishesOnceItsScriptActionsEnd) { ActionSet(); }
+TEST_F(ScriptApiTest, SchedulerRunsScriptObjectsAndProxies) { Scheduler(); }
+TEST_F(ScriptApiTest, EngineObjectHelpersAndGeometry) { ObjectsAndGeometry(); }
+TEST_F(ScriptApiTest, ResourcesLoadAndASoundPlaysOnAChannel) { ResourcesAndSound(); }
+TEST_F(ScriptApiTest, GameServerRequestsFromScriptsReachTheReferenceServer) { Server(); }
+TEST_F(ScriptApiTest, GesturesFromInjectedInputCallScriptHandlers) { Gestures(); }
+TEST_F(ScriptApiTest, RegistryAndSwitchesReadAndReplaced) { Registry(); }
+TEST_F(ScriptApiTest, TextStoresTypedPropertiesAndDataPath) { Stores(); }
+TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); }
+TEST_F(ScriptApiTest, LoadingSaveDataAndSceneMembers) { EarlierLayers(); }
+TEST_F(ScriptApiTest, CollectionTypesInitEveryInstantiation) { Collections(); }
+
+// Every listed member that a binding table backs was called by the scripts above.
+TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
+    Records();
+    Clock();
+    ActionSet();
+    Scheduler();
+    ObjectsAndGeometry();
+    ResourcesAndSound();
+    Server();
+    Gestures();
+    Registry();
+    Stores();
+    Environment();
+    EarlierLayers();
+    Collections();
+    Beats();    // raises the exit event
+    Logging();  // last: the script replaces the log's sinks
+    // The folders below the UI layer; each later folder's script test checks its own lines.
+    size_t lines = 0;
+    auto uncalled = IL::BindingHits::Uncalled(
+        VANTOR_API_MAP, {"script", "res", "net", "input", "persist", "loading", "game"}, &lines);
+    EXPECT_GT(lines, 300u);
+    std::string all;
+    for (auto& u : uncalled) all += "\n  " + u;
+    EXPECT_TRUE(uncalled.empty()) << uncalled.size() << " bound members no script called:" << all;
+}
