@@ -373,7 +373,7 @@ def lzma_rows(ctx: Context) -> list[Row]:
     out_ours = ctx.data_dir / "lzma_out_ours.bin"
     out_xz = ctx.data_dir / "lzma_out_xz.bin"
     for size in sizes:
-        for shape in LZMA_SHAPES if size < 256 else ["text", "mixed"]:
+        for shape in LZMA_SHAPES if size < 256 else ["text"]:
             plain = ctx.data(f"lzma_{shape}_{size}M.bin", lambda p: _lzma_plain(shape, size * MiB, p))
             packed = ctx.data(f"lzma_{shape}_{size}M.lzma",
                               lambda p: subprocess.run(["xz", "--format=lzma", "-6", "-c", str(plain)], stdout=open(p, "wb"), check=True))
