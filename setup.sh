@@ -11,8 +11,9 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libfmt-dev libpcre2-dev
   libcpp-httplib-dev libcli11-dev libpng-dev
   mono-runtime libmono-2.0-dev mono-mcs
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core openjdk-17-jdk-headless
   zip unzip xz-utils curl clang libclang-rt-14-dev
+  libbox2d-dev
 )
 
 missing=()

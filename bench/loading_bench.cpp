@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -93,9 +95,7 @@ double CurlOnce(const Fixture& fx) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
-void BM_LoadingSet20Downloads(benchmark::State& state) {
-    auto& fx = Fixture::Get();
-    if (fx.base.empty()) return state.SkipWithError("the server program did not start");
+void StartEngine(const Fixture& fx) {
     Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::None;
     Engine::Player::Reset();
     VantorEngine::ResetForTests();
@@ -103,27 +103,41 @@ void BM_LoadingSet20Downloads(benchmark::State& state) {
     Engine::Application::SetStreamingAssetsPath((fx.dir / "streaming").string());
     Engine::Application::SetPersistentDataPath((fx.dir / "data").string());
     VantorEngine::Start(false);
+}
 
+void StopEngine() {
+    Engine::Player::Reset();
+    VantorEngine::ResetForTests();
+    Vantor::Kandu::Core::ObjectBus::ResetForTests();
+    Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Debug;
+}
+
+// One run of the set from an empty data folder: seconds, and the bytes it loaded.
+double RunSet(const Fixture& fx, size_t* bytes) {
+    fs::remove_all(fx.dir / "data");
+    const auto t0 = std::chrono::steady_clock::now();
+    auto set = std::make_shared<LoadingTasks>();
+    std::vector<std::shared_ptr<DownloadResTask>> tasks;
+    for (int f = 0; f < kFiles; ++f) {
+        tasks.push_back(DownloadResTask::New(Fixture::Name(f), fx.base + "/res/", "res/"));
+        set->Add(tasks.back());
+    }
+    bool done = false;
+    set->Start([&] { done = true; });
+    while (!done) Engine::Player::Tick(1.0 / 60);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    *bytes = 0;
+    for (auto& t : tasks) *bytes += t->Data() ? t->Data()->size() : 0;
+    return s;
+}
+
+void BM_LoadingSet20Downloads(benchmark::State& state) {
+    auto& fx = Fixture::Get();
+    if (fx.base.empty()) return state.SkipWithError("the server program did not start");
+    StartEngine(fx);
     std::vector<double> ours;
     size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(fx.dir / "data");
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        auto set = std::make_shared<LoadingTasks>();
-        std::vector<std::shared_ptr<DownloadResTask>> tasks;
-        for (int f = 0; f < kFiles; ++f) {
-            tasks.push_back(DownloadResTask::New(Fixture::Name(f), fx.base + "/res/", "res/"));
-            set->Add(tasks.back());
-        }
-        bool done = false;
-        set->Start([&] { done = true; });
-        while (!done) Engine::Player::Tick(1.0 / 60);
-        ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        bytes = 0;
-        for (auto& t : tasks) bytes += t->Data() ? t->Data()->size() : 0;
-    }
+    for (auto _ : state) ours.push_back(RunSet(fx, &bytes));
     if (bytes != kFiles * kSize) state.SkipWithError("a download failed");
 
     std::vector<double> curl;
@@ -136,12 +150,129 @@ void BM_LoadingSet20Downloads(benchmark::State& state) {
     state.counters["curl_ms"] = curlMedian * 1000;
     state.counters["ratio"] = ourMedian / curlMedian;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * static_cast<int64_t>(kSize));
-
-    Engine::Player::Reset();
-    VantorEngine::ResetForTests();
-    Vantor::Kandu::Core::ObjectBus::ResetForTests();
-    Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Debug;
+    StopEngine();
 }
+
+// The stall check: 100 runs of the set back to back (the iteration count is fixed, so
+// a stall in any run shows), each set's time beside the median: the slowest run, how
+// many runs stalled (above the median by more than 100 ms), and how many failed.
+void BM_LoadingSetStallCheck(benchmark::State& state) {
+    auto& fx = Fixture::Get();
+    if (fx.base.empty()) return state.SkipWithError("the server program did not start");
+    StartEngine(fx);
+    std::vector<double> runs;
+    int failed = 0;
+    for (auto _ : state) {
+        size_t bytes = 0;
+        runs.push_back(RunSet(fx, &bytes));
+        failed += bytes != kFiles * kSize;
+    }
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    int stalls = 0;
+    for (double r : runs) stalls += r - median > 0.100;
+    state.counters["runs"] = static_cast<double>(runs.size());
+    state.counters["median_ms"] = median * 1000;
+    state.counters["max_ms"] = sorted.back() * 1000;
+    state.counters["stalls_over_100ms"] = stalls;
+    state.counters["failed"] = failed;
+    StopEngine();
+}
+
+// Memory above the process's base: the peak resident size since ResetPeak, less the
+// resident size at that moment (both from /proc/self).
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return -1;
+}
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+long ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusKb("VmRSS:");
+}
+
+// One 200 MB download through a loading step into the data folder (streamed into its
+// temporary file off the main thread, checked, renamed): the memory it takes above the
+// process's base and the longest frame (wall and main-thread CPU time) while it runs, beside curl
+// writing the same file (its peak resident size as a whole process).
+void BM_Download200MBIntoTheCache(benchmark::State& state) {
+    auto& fx = Fixture::Get();
+    if (fx.base.empty()) return state.SkipWithError("the server program did not start");
+    constexpr size_t kBig = 200u << 20;
+    const std::string name = "big.res";
+    static uint32_t crc = 0;
+    if (!fs::exists(fx.dir / "res" / name)) {
+        std::vector<uint8_t> data(kBig);
+        uint32_t x = 12345;
+        for (auto& b : data) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+        crc = Vantor::Kandu::Res::Crc32(data);
+        std::ofstream(fx.dir / "res" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    StartEngine(fx);
+    double aboveBaseMb = 0, maxFrameMs = 0, maxFrameCpuMs = 0, seconds = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        fs::remove_all(fx.dir / "data");
+        const long base = ResetPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto set = std::make_shared<LoadingTasks>();
+        auto task = DownloadResTask::New(name, fx.base + "/res/", "res/");
+        set->Add(task);
+        bool done = false;
+        set->Start([&] { done = true; });
+        while (!done) {
+            const auto f0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpuMs();
+            Engine::Player::Tick(1.0 / 60);
+            maxFrameMs = std::max(maxFrameMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+            maxFrameCpuMs = std::max(maxFrameCpuMs, ThreadCpuMs() - c0);
+            usleep(2000);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        aboveBaseMb = std::max(aboveBaseMb, static_cast<double>(StatusKb("VmHWM:") - base) / 1024.0);
+        ok = ok && task->ResType() == ResSourceType::Web && !task->Failed() &&
+             fs::file_size(fx.dir / "data" / "res" / name) == kBig;
+    }
+    StopEngine();
+    if (!ok) return state.SkipWithError("the download failed");
+
+    // curl: the same file into a file, one process; its peak resident size.
+    const fs::path out = fx.dir / "curl_big";
+    std::vector<std::string> argv{"curl", "-s", "-f", "-d", "_ts_=1", "-o", out.string(),
+                                  fx.base + "/res/" + name + "." + std::to_string(crc)};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    double curlMb = -1;
+    const auto c0 = std::chrono::steady_clock::now();
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        rusage ru{};
+        ::wait4(pid, &status, 0, &ru);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) curlMb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    }
+    const double curlS = std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
+    fs::remove(out);
+    state.counters["curl_MB_per_s"] = 200.0 / curlS;
+    state.counters["above_base_MB"] = aboveBaseMb;
+    state.counters["max_frame_ms"] = maxFrameMs;          // wall time, preemption included
+    state.counters["max_frame_cpu_ms"] = maxFrameCpuMs;  // the main thread's own work
+    state.counters["curl_peak_rss_MB"] = curlMb;
+    state.counters["MB_per_s"] = static_cast<double>(state.iterations()) * 200.0 / seconds;
+}
+
+BENCHMARK(BM_Download200MBIntoTheCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(3));
 BENCHMARK(BM_LoadingSet20Downloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(3.0));
+BENCHMARK(BM_LoadingSetStallCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(100));
 
 }  // namespace

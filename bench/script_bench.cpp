@@ -14,6 +14,7 @@
 #include "lite/Log.h"
 #include "script/MonoObjectRef.h"
 #include "script/ScriptRuntime.h"
+#include "script/ScriptDelegates.h"
 #include "script/ScrivoEnv.h"
 #include "bench/BenchSmoke.h"
 
@@ -176,3 +177,41 @@ static void BM_LoadBigAssemblyWithSymbols(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadBigAssemblyWithSymbols)->Iterations(VantorBench::Iters(5))->Unit(benchmark::kMillisecond);
+
+namespace {
+// The unmanaged thunk of a static script method int -> uint.
+using LoopFn = uint32_t (*)(int32_t, MonoException**);
+LoopFn LoopOf(const char* name) {
+    MonoMethod* m = mono_class_get_method_from_name(Env().Domain->FindType("Zelk.Tarvo.CallLoops"), name, 1);
+    return reinterpret_cast<LoopFn>(mono_method_get_unmanaged_thunk(m));
+}
+constexpr int32_t kLoop = 10000;
+void RunLoop(benchmark::State& state, const char* name) {
+    LoopFn fn = LoopOf(name);
+    for (auto _ : state) {
+        MonoException* exc = nullptr;
+        benchmark::DoNotOptimize(fn(kLoop, &exc));
+    }
+    state.SetItemsProcessed(state.iterations() * kLoop);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLoop, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+}  // namespace
+
+// Script to host, side by side: a bound static call with two 32-bit integer arguments
+// (DataUtils.ReadUintByte through its generated trampoline) and an empty script static
+// of the same shape, each in a script loop; ns_per_call is the time of one call.
+static void BM_ScriptCallsBoundStatic(benchmark::State& state) { RunLoop(state, "Bound"); }
+BENCHMARK(BM_ScriptCallsBoundStatic);
+static void BM_ScriptCallsEmptyStatic(benchmark::State& state) { RunLoop(state, "Plain"); }
+BENCHMARK(BM_ScriptCallsEmptyStatic);
+
+// Host to script: a script delegate (Action<int>) called through its host callback.
+static void BM_HostCallsScriptDelegate(benchmark::State& state) {
+    MonoMethod* m = mono_class_get_method_from_name(Env().Domain->FindType("Zelk.Tarvo.CallLoops"), "Callback", 0);
+    MonoObject* exc = nullptr;
+    auto callback = HostDelegate<int32_t>(mono_runtime_invoke(m, nullptr, nullptr, &exc));
+    for (auto _ : state) callback(1);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostCallsScriptDelegate);

@@ -42,8 +42,9 @@ function(vantor_tests folder)
   if("threads" IN_LIST V_LABELS)
     set(_label ${folder}_threads)
   endif()
+  # Every test case has a time limit (generous: the sanitizer builds run several times slower).
   gtest_discover_tests(test_${folder}
-    PROPERTIES LABELS ${_label}
+    PROPERTIES LABELS ${_label} TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -2,13 +2,15 @@
 //
 //   respack pack <sources> <out.res>      compiles the folder's C# (against the binding
 //                                         assembly, with symbols) into an init package:
-//                                         entry "0" the assembly, entry "1" its symbols,
+//                                         entry "0" the assembly, entry "1" its symbols
+//                                         (each stored when deflate does not shrink it),
 //                                         scrambled with the system data key
 //   respack build <sources>               compiles the folder's C# for local development
 //                                         mode: <sources>/bin/netstandard2.0/<name>.dll
 //                                         and <name>.pdb (the symbols), <name> being the
 //                                         folder's name
 //   respack zip <out> <entry>=<file>...   a zip archive of the files under the entry names
+//                                         (deflated, or stored when deflate does not shrink them)
 //   respack scramble <in> <out>           the file scrambled with the system data key
 //
 // The key is the one in force for the client (the development default, or the file
@@ -25,6 +27,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "lite/DataUtils.h"
 #include "lite/FileIO.h"
@@ -109,6 +113,21 @@ struct ScratchDir {
     fs::path path;
 };
 
+// Whether deflate makes the data smaller by more than 2 %.
+bool Shrinks(const std::vector<uint8_t>& data) {
+    if (data.empty()) return false;
+    uLongf len = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(len);
+    if (compress2(out.data(), &len, data.data(), static_cast<uLong>(data.size()), 1) != Z_OK) return true;
+    return len < data.size() - data.size() / 50;
+}
+
+// Data that deflate does not shrink is stored: the client reads it in place.
+void AddEntry(Vantor::Utils::ZipArchive* zip, const std::string& name, const std::vector<uint8_t>& data) {
+    if (Shrinks(data)) Vantor::Utils::ZipUtils::Add(zip, name, std::span<const uint8_t>(data));
+    else Vantor::Utils::ZipUtils::AddStored(zip, name, std::span<const uint8_t>(data));
+}
+
 int Pack(const std::string& sourceDir, const std::string& out) {
     const auto sources = Sources(sourceDir);
     ScratchDir scratch;
@@ -116,8 +135,8 @@ int Pack(const std::string& sourceDir, const std::string& out) {
     Compile(sources, dll);
     const auto assembly = ReadAll(dll), symbols = ReadAll(dll + ".mdb");
     auto bytes = Vantor::Utils::ZipUtils::Create([&](Vantor::Utils::ZipArchive* zip) {
-        Vantor::Utils::ZipUtils::Add(zip, "0", std::span<const uint8_t>(assembly));
-        Vantor::Utils::ZipUtils::Add(zip, "1", std::span<const uint8_t>(symbols));
+        AddEntry(zip, "0", assembly);
+        AddEntry(zip, "1", symbols);
     });
     Scramble(bytes);
     WriteAll(out, bytes);
@@ -159,7 +178,7 @@ int main(int argc, char** argv) {
                 entries.emplace_back(args[i].substr(0, eq), ReadAll(args[i].substr(eq + 1)));
             }
             auto bytes = Vantor::Utils::ZipUtils::Create([&](Vantor::Utils::ZipArchive* zip) {
-                for (auto& [name, data] : entries) Vantor::Utils::ZipUtils::Add(zip, name, std::span<const uint8_t>(data));
+                for (auto& [name, data] : entries) AddEntry(zip, name, data);
             });
             WriteAll(args[1], bytes);
             return 0;

@@ -148,6 +148,89 @@ void Graphic::OnAttach() {
     if (go && !go->GetComponent<CanvasRenderer>()) go->AddComponent<CanvasRenderer>();
 }
 
+void Graphic::SetVerticesDirty() { dirty_ = true; }
+
+void Graphic::LateUpdate() {
+    if (dirty_) Rebuild();
+}
+
+void Graphic::Rebuild() {
+    dirty_ = false;
+    mesh_.clear();
+    OnPopulateMesh(mesh_);
+    stream_.clear();
+    stream_.reserve(mesh_.size() / 4 * 6);
+    for (size_t q = 0; q + 3 < mesh_.size(); q += 4) {
+        for (size_t k : {0, 1, 2, 2, 3, 0}) stream_.push_back(mesh_[q + k]);
+    }
+    auto go = gameObject();
+    if (!go) return;
+    for (auto& e : go->GetComponents<MeshEffect>())
+        if (e->isActiveAndEnabled()) e->ModifyMesh(stream_);
+}
+
+void Graphic::OnPopulateMesh(std::vector<UIVertex>& quads) {
+    auto rt = rectTransform();
+    if (!rt) return;
+    const Rect r = rt->rect();
+    const Color32 c = ToColor32(color_);
+    const float x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+    quads.push_back({Vector3(x0, y1, 0), {0, 0, -1}, {1, 0, 0, -1}, c, Vector2(0, 1), {}, {}, {}});
+    quads.push_back({Vector3(x1, y1, 0), {0, 0, -1}, {1, 0, 0, -1}, c, Vector2(1, 1), {}, {}, {}});
+    quads.push_back({Vector3(x1, y0, 0), {0, 0, -1}, {1, 0, 0, -1}, c, Vector2(1, 0), {}, {}, {}});
+    quads.push_back({Vector3(x0, y0, 0), {0, 0, -1}, {1, 0, 0, -1}, c, Vector2(0, 0), {}, {}, {}});
+}
+
+namespace {
+uint8_t Channel(float v) noexcept {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint8_t>(std::lround(v * 255.0f));
+}
+}  // namespace
+
+Color32 ToColor32(Color c) noexcept { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+std::shared_ptr<Graphic> MeshEffect::graphic() const {
+    auto go = gameObject();
+    return go ? go->GetComponent<Graphic>() : nullptr;
+}
+void MeshEffect::SetGraphicDirty() const {
+    if (auto g = graphic()) g->SetVerticesDirty();
+}
+void MeshEffect::OnEnable() { SetGraphicDirty(); }
+void MeshEffect::OnDisable() { SetGraphicDirty(); }
+
+void ShadowEffect::setEffectColor(Color c) {
+    effectColor_ = c;
+    SetGraphicDirty();
+}
+void ShadowEffect::setEffectDistance(Vector2 d) {
+    effectDistance_ = d;
+    SetGraphicDirty();
+}
+void ShadowEffect::setUseGraphicAlpha(bool v) {
+    useGraphicAlpha_ = v;
+    SetGraphicDirty();
+}
+
+void ShadowEffect::ApplyShadow(std::vector<UIVertex>& v, Color32 c, size_t start, size_t end, float x, float y) const {
+    v.reserve(v.size() + (end - start));
+    for (size_t i = start; i < end; ++i) {
+        v.push_back(v[i]);
+        UIVertex& s = v[i];
+        s.position.x += x;
+        s.position.y += y;
+        Color32 own = s.color;
+        s.color = c;
+        if (useGraphicAlpha_) s.color.a = static_cast<uint8_t>(c.a * own.a / 255);
+    }
+}
+
+void ShadowEffect::ModifyMesh(std::vector<UIVertex>& stream) {
+    ApplyShadow(stream, ToColor32(effectColor_), 0, stream.size(), effectDistance_.x, effectDistance_.y);
+}
+
 std::shared_ptr<Canvas> Graphic::canvas() const {
     auto go = gameObject();
     return NearestCanvas(go.get());

@@ -21,6 +21,7 @@ namespace Engine {
 class GameObject;
 class Component;
 class Transform;
+class Collider2D;
 
 // The readable C++ name of a type, as "Engine::Camera".
 std::string TypeName(const std::type_info& type);
@@ -256,6 +257,8 @@ private:
     friend class Player;
     friend class Transform;
     friend class RectTransform;
+    friend class Physics2D;
+    friend class Collider2D;
     struct ChildIndex;
     template <class T>
     void CollectInChildren(std::vector<std::shared_ptr<T>>& out, bool includeInactive) const {
@@ -283,6 +286,7 @@ private:
     std::string tag_ = "Untagged";
     int32_t layer_ = 0;
     int32_t missingScripts_ = 0;
+    std::vector<Collider2D*> colliders_;  // 2D colliders on it, re-filed when it moves
     bool active_ = true;
     bool keep_ = false;
     bool destroying_ = false;

@@ -105,7 +105,7 @@ void Player::Reset() {
     g_roots.clear();
     g_behaviours.clear();
     g_destroyQueue.clear();
-    Time::time_ = Time::delta_ = Time::unscaledDelta_ = Time::realtime_ = 0;
+    Time::time_ = Time::delta_ = Time::unscaledDelta_ = Time::realtime_ = Time::sceneStart_ = 0;
     Time::timeScale_ = 1.0f;
     Time::frames_ = 0;
     fixedAccum_ = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Player.h"
+#include "engine/Time.h"
 
 namespace Engine {
 
@@ -34,6 +35,7 @@ void DoLoad(const std::string& name) {
         if (!root->keptAcrossScenes()) Object::DestroyImmediate(root);
     std::string old = s.active;
     s.active = name;
+    Time::MarkSceneLoaded();
     auto build = it->second;
     try {
         build();

@@ -3,15 +3,30 @@
 // keep what they would draw.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/Assets.h"
 #include "engine/Canvas.h"
 #include "engine/Object.h"
 
 namespace Engine {
+
+// The project's sorting layers, drawn in list order; "Default" is always there.
+class SortingLayer {
+public:
+    // The place of the named layer in the draw order, or -1 for an unknown name.
+    static int32_t IndexOf(std::string_view name);
+    static const std::vector<std::string>& Names();
+    // Project settings: appends a layer (a known name is left where it is).
+    static void Add(std::string name);
+    // Back to "Default" alone.
+    static void ResetLayers();
+};
 
 class SpriteRenderer : public Component {
 public:
@@ -21,6 +36,8 @@ public:
     void setColor(Color c) noexcept { color_ = c; }
     const std::string& sortingLayerName() const noexcept { return sortingLayer_; }
     void setSortingLayerName(std::string n) { sortingLayer_ = std::move(n); }
+    // The layer's place in the draw order; an unknown layer draws as "Default" (0).
+    int32_t sortingLayerIndex() const { return std::max(0, SortingLayer::IndexOf(sortingLayer_)); }
     int32_t sortingOrder() const noexcept { return sortingOrder_; }
     void setSortingOrder(int32_t o) noexcept { sortingOrder_ = o; }
     bool enabled() const noexcept { return enabled_; }

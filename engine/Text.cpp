@@ -18,14 +18,8 @@ namespace Engine {
 namespace {
 const char* const kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-uint8_t Channel(float v) noexcept {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(std::lround(v * 255.0f));
-}
 }  // namespace
 
-Color32 ToColor32(Color c) noexcept { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 // ---------------------------------------------------------------- Font
 
@@ -132,19 +126,7 @@ void Text::setFont(std::shared_ptr<Font> f) {
     SetVerticesDirty();
 }
 
-void Text::SetVerticesDirty() { dirty_ = true; }
-
-void Text::Rebuild() {
-    dirty_ = false;
-    mesh_.clear();
-    OnPopulateMesh(mesh_);
-}
-
 void Text::OnPopulateMesh(std::vector<UIVertex>& out) { LayoutText(text_, out); }
-
-void Text::LateUpdate() {
-    if (dirty_) Rebuild();
-}
 
 namespace {
 
@@ -311,10 +293,20 @@ void Text::LayoutText(const std::string& s, std::vector<UIVertex>& out) const {
             y0 = baseline + lm.descender;
             y1 = un.boxHeight > 0 ? y0 + un.boxHeight : baseline + lm.ascender;
         }
-        out.push_back({Vector3(x0, y1, 0), un.color, Vector2(0, 1)});
-        out.push_back({Vector3(x1, y1, 0), un.color, Vector2(1, 1)});
-        out.push_back({Vector3(x1, y0, 0), un.color, Vector2(1, 0)});
-        out.push_back({Vector3(x0, y0, 0), un.color, Vector2(0, 0)});
+        UIVertex v;
+        v.color = un.color;
+        v.position = Vector3(x0, y1, 0);
+        v.uv0 = Vector2(0, 1);
+        out.push_back(v);
+        v.position = Vector3(x1, y1, 0);
+        v.uv0 = Vector2(1, 1);
+        out.push_back(v);
+        v.position = Vector3(x1, y0, 0);
+        v.uv0 = Vector2(1, 0);
+        out.push_back(v);
+        v.position = Vector3(x0, y0, 0);
+        v.uv0 = Vector2(0, 0);
+        out.push_back(v);
         pen += un.advance;
     }
 }

@@ -27,12 +27,6 @@
 
 namespace Engine {
 
-struct UIVertex {
-    Vector3 position;
-    Color32 color;
-    Vector2 uv0;
-};
-
 // A font face at pixel sizes. The default font is DejaVu Sans from the system's fonts
 // ($VANTOR_FONT names another file); without a readable font the metrics are a fixed
 // fallback (advance size/2, ascender 0.8·size, descender −0.2·size) and an engine error
@@ -77,23 +71,12 @@ public:
     const std::shared_ptr<Font>& font() const;
     void setFont(std::shared_ptr<Font> f);
 
-    // The mesh of the last build; its vertices may be written (positions, colours).
-    const std::vector<UIVertex>& vertices() const noexcept { return mesh_; }
-    std::vector<UIVertex>& mutableVertices() noexcept { return mesh_; }
-
-    // Asks for a new mesh before the next draw (at the end of the frame's late update).
-    virtual void SetVerticesDirty();
-    bool verticesDirty() const noexcept { return dirty_; }
-    // Builds the mesh now: OnPopulateMesh fills it.
-    void Rebuild();
-
     // Lays `s` out as this element would, appending to `out`.
     void LayoutText(const std::string& s, std::vector<UIVertex>& out) const;
 
 protected:
     // Fills the mesh from the text (a subclass may swap the text around the build).
-    virtual void OnPopulateMesh(std::vector<UIVertex>& out);
-    void LateUpdate() override;
+    void OnPopulateMesh(std::vector<UIVertex>& out) override;
 
     // Writes the text field without marking anything dirty.
     void SwapText(std::string t) { text_ = std::move(t); }
@@ -103,10 +86,6 @@ private:
     int fontSize_ = 24;
     bool richText_ = true;
     mutable std::shared_ptr<Font> font_;
-    std::vector<UIVertex> mesh_;
-    bool dirty_ = true;
 };
-
-Color32 ToColor32(Color c) noexcept;
 
 }  // namespace Engine

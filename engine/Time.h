@@ -20,6 +20,10 @@ public:
     static float fixedDeltaTime() noexcept { return fixedDelta_; }
     static void setFixedDeltaTime(float s) noexcept { fixedDelta_ = s > 0 ? s : fixedDelta_; }
     static uint64_t frameCount() noexcept { return frames_; }
+    // Scaled seconds since the current scene was loaded.
+    static double timeSinceSceneLoad() noexcept { return time_ - sceneStart_; }
+    // Called by the scene manager when a scene has been loaded.
+    static void MarkSceneLoaded() noexcept { sceneStart_ = time_; }
 
 private:
     friend class Player;
@@ -30,6 +34,7 @@ private:
     static inline float timeScale_ = 1.0f;
     static inline float fixedDelta_ = 0.02f;
     static inline uint64_t frames_ = 0;
+    static inline double sceneStart_ = 0;
 };
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "engine/Debug.h"
+#include "engine/Physics2D.h"
 #include "engine/Player.h"
 
 namespace Engine {
@@ -26,6 +27,7 @@ void Transform::MarkDirty() {
     if (dirty_) return;
     dirty_ = true;
     if (!owner_) return;
+    if (!owner_->colliders_.empty()) Physics2D::TransformMoved(owner_);
     for (auto& c : owner_->children_)
         if (c->transform_) c->transform_->MarkDirty();
 }

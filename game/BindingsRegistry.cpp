@@ -6,9 +6,11 @@
 #include "GameBindingsGen.h"
 #include "InputBindingsGen.h"
 #include "LoadingBindingsGen.h"
+#include "MapBindingsGen.h"
 #include "NetBindingsGen.h"
 #include "PersistBindingsGen.h"
 #include "ResBindingsGen.h"
+#include "StageBindingsGen.h"
 #include "UiBindingsGen.h"
 
 namespace Zelk::Tarvo::Game {
@@ -21,7 +23,9 @@ void RegisterHostBindings() {
         Vantor::Kandu::IL::Bind::RegisterInputBindings();
         Vantor::Kandu::IL::Bind::RegisterPersistBindings();
         Vantor::Kandu::IL::Bind::RegisterLoadingBindings();
+        Vantor::Kandu::IL::Bind::RegisterMapBindings();
         Vantor::Kandu::IL::Bind::RegisterUiBindings();
+        Vantor::Kandu::IL::Bind::RegisterStageBindings();
         Vantor::Kandu::IL::Bind::RegisterGameBindings();
     });
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "game/DropTable.h"
 #include "game/GameConfig.h"
 #include "lite/IOUtils.h"
 #include "lite/Log.h"
@@ -24,16 +25,17 @@ std::shared_ptr<GameScriptEnv> GameScriptEnv::Create() {
     return env;
 }
 
-void GameScriptEnv::Init(IL::ScvDomain&) {}
+// The game's own adaptors: script drop tables.
+void GameScriptEnv::Init(IL::ScvDomain&) { Data::Drop::RegisterDropTableScripting(); }
 
-bool GameScriptEnv::Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes) {
+bool GameScriptEnv::Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* pdbBytes, std::span<const uint8_t> image) {
     if (GameConfig::UseScv) {
-        Log::Info(fmt::format("Load script with Scv mode, {} bytes", dllBytes.size()));
-        return scv_->Load(dllBytes, pdbBytes);
+        Log::Info(fmt::format("Load script with Scv mode, {} bytes", image.empty() ? dllBytes.size() : image.size()));
+        return scv_->Load(std::move(dllBytes), pdbBytes, image);
     }
-    Log::Info(fmt::format("Load script with CLR mode, {} bytes", dllBytes.size()));
+    Log::Info(fmt::format("Load script with CLR mode, {} bytes", image.empty() ? dllBytes.size() : image.size()));
     std::string error;
-    assemblyLoaded_ = scv_->Domain->LoadAssembly(dllBytes, pdbBytes, &error);
+    assemblyLoaded_ = scv_->Domain->LoadAssembly(std::move(dllBytes), pdbBytes, &error, image);
     if (!assemblyLoaded_) Log::Error("Load script error : " + error);
     return assemblyLoaded_;
 }
@@ -42,7 +44,7 @@ bool GameScriptEnv::Load(const std::string& dllFilename, const std::string& pdbF
     auto dll = Vantor::Utils::IOUtils::ReadFile(dllFilename);
     auto pdb = Vantor::Utils::IOUtils::ReadFile(pdbFilename);
     if (!dll) return false;
-    return Load(*dll, pdb ? &*pdb : nullptr);
+    return Load(std::move(*dll), pdb ? &*pdb : nullptr);
 }
 
 void GameScriptEnv::ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +18,16 @@ public:
     // registrations, then the call bindings of the host classes.
     static std::shared_ptr<GameScriptEnv> Create();
 
-    // The game's registrations on a domain (drop tables are not built yet: nothing to add).
+    // The game's registrations on a domain: the drop-table adaptor.
     static void Init(Vantor::Kandu::IL::ScvDomain& domain);
 
     const std::shared_ptr<Vantor::Kandu::IL::ScrivoEnv>& Scv() const noexcept { return scv_; }
     // True once an assembly was loaded outside the interpreter switch (UseScv off).
     bool HasAssembly() const noexcept { return assemblyLoaded_; }
 
-    bool Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes);
+    // With `image`, the assembly is that part of dllBytes (an entry stored in the archive
+    // dllBytes holds), read in place.
+    bool Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* pdbBytes, std::span<const uint8_t> image = {});
     bool Load(const std::string& dllFilename, const std::string& pdbFilename);
     // Guarded in interpreter mode (UseScv); by name alone and unguarded otherwise.
     void ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,

@@ -11,6 +11,7 @@
 #include "game/StartupScene.h"
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include <fmt/format.h>
@@ -39,6 +40,7 @@
 #include "lite/SystemClock.h"
 #include "lite/TextFilesSource.h"
 #include "lite/TimeUtils.h"
+#include "lite/ZipReader.h"
 #include "lite/ZipUtils.h"
 #include "loading/DownloadResTask.h"
 #include "loading/LoadingTasks.h"
@@ -329,20 +331,23 @@ void StartupScene::step3_loadInitScript() {
         Timing().downloadEnd = std::chrono::steady_clock::now();
         auto s = self.lock();
         if (!s) return;
-        for (const auto& t : {ui, script}) {
+        // The packages are handed over (the tasks keep none) and unscrambled in place.
+        std::vector<uint8_t> bytes[2];
+        const std::shared_ptr<L::DownloadResTask> tasks[2] = {ui, script};
+        for (int i = 0; i < 2; ++i) {
+            const auto& t = tasks[i];
             Log::Info(fmt::format("[Startup] Package {} from {}", t->Name(), L::ToString(t->ResType())));
-            if (!t->Data() || t->Data()->empty()) {
+            bytes[i] = t->TakeData();
+            if (bytes[i].empty()) {
                 GameUtils::FinalError("Cannot load the init package " + t->Name());
                 return;
             }
         }
-        // Unscramble copies: the tasks keep what they handed out.
         auto key = GameConst::SysDataKey();
-        std::vector<uint8_t> uiData(*ui->Data()), scriptData(*script->Data());
-        Vantor::Utils::DataUtils::XorDecode(uiData, key);
-        Vantor::Utils::DataUtils::XorDecode(scriptData, key);
+        Vantor::Utils::DataUtils::XorDecode(bytes[0], key);
+        Vantor::Utils::DataUtils::XorDecode(bytes[1], key);
         Timing().unscrambleEnd = std::chrono::steady_clock::now();
-        s->step4_runInitScript(std::move(uiData), std::move(scriptData));
+        s->step4_runInitScript(std::move(bytes[0]), std::move(bytes[1]));
     });
 }
 
@@ -364,19 +369,47 @@ void StartupScene::step4_runInitScript(std::vector<uint8_t> uiData, std::vector<
         return;
     }
     if (Log::DebugEnabled()) Log::Debug(fmt::format("Load zip scirpt data : {} bytes", scriptData.size()));
-    std::optional<std::vector<uint8_t>> dll, pdb;
+    // The archive is read where it lies. A stored assembly is handed to the runtime in
+    // place, with the package that holds it; a compressed one is inflated, and the
+    // package goes.
+    namespace Zip = Vantor::Tools::Zip;
+    std::vector<uint8_t> dll;
+    std::span<const uint8_t> inPlace;
+    std::optional<std::vector<uint8_t>> pdb;
+    bool opened = false;
     try {
-        Vantor::Utils::ZipUtils::Create(scriptData, [&](Vantor::Utils::ZipArchive* zip) {
-            dll = Vantor::Utils::ZipUtils::ReadBin(zip, "0");
-            pdb = Vantor::Utils::ZipUtils::ReadBin(zip, "1");
-        });
+        Zip::ZipReader zip(scriptData, "init.res");
+        opened = true;
+        auto entry = [&](std::string_view name) -> std::optional<Zip::CentralDirectoryFileHeader> {
+            const auto files = zip.getFiles();
+            for (size_t i = 0; i < files.size(); ++i) {
+                if (files[i] != name) continue;
+                auto rec = zip.getFileRecord(static_cast<int32_t>(i));
+                if (rec.uncompressedSize > kMaxInitEntry)
+                    throw std::runtime_error(fmt::format("entry {} declares {} bytes, more than the {} allowed", name,
+                                                         rec.uncompressedSize, kMaxInitEntry));
+                return rec;
+            }
+            return std::nullopt;
+        };
+        if (auto rec = entry("0")) {
+            inPlace = zip.viewFile(*rec);
+            if (inPlace.empty()) dll = zip.decompressFile(*rec);
+        }
+        if (auto rec = entry("1")) pdb = zip.decompressFile(*rec);
     } catch (const std::exception& e) {
         Log::Error(std::string("Load zip script data error : ") + e.what());
+        if (opened) {
+            GameUtils::FinalError("The script package init.res is damaged (" + std::string(e.what()) + ")");
+            return;
+        }
         GameUtils::FinalError("The script package init.res is no zip archive (wrong key or damaged package)");
         return;
     }
     Timing().unzipEnd = std::chrono::steady_clock::now();
-    RunAssembly(dll, pdb ? &*pdb : nullptr);
+    if (!inPlace.empty()) return RunAssembly(std::move(scriptData), pdb ? &*pdb : nullptr, inPlace);
+    std::vector<uint8_t>().swap(scriptData);
+    RunAssembly(std::move(dll), pdb ? &*pdb : nullptr);
 }
 
 void StartupScene::step3_loadLocalInitScript() {
@@ -394,11 +427,12 @@ void StartupScene::step3_loadLocalInitScript() {
         return;
     }
     Timing().unzipEnd = std::chrono::steady_clock::now();
-    RunAssembly(dll, pdb ? &*pdb : nullptr);
+    RunAssembly(std::move(*dll), pdb ? &*pdb : nullptr);
 }
 
-void StartupScene::RunAssembly(const std::optional<std::vector<uint8_t>>& dll, const std::vector<uint8_t>* pdb) {
-    if (!dll || dll->empty() || !GameConst::Script->Load(*dll, pdb)) {
+void StartupScene::RunAssembly(std::vector<uint8_t> dll, const std::vector<uint8_t>* pdb, std::span<const uint8_t> image) {
+    // The runtime keeps the assembly's bytes: they are moved to it, not copied.
+    if (dll.empty() || !GameConst::Script->Load(std::move(dll), pdb, image)) {
         GameUtils::FinalError("Cannot load the initial script assembly");
         return;
     }
@@ -421,8 +455,18 @@ std::string StartupScene::TimingReport(std::chrono::steady_clock::time_point lau
     };
     return fmt::format(
         "Start-up timing (ms): launch->step1 {} | init request {} | script runtime {} | downloads {} | "
-        "unscramble {} | unzip+mount {} | assembly load {} | Main {} | total to entry point {}",
+        "unscramble {} | unzip+mount {} | assembly load {} | Main {} | total to entry point {} | peak resident MB {}",
         ms(launch, t.step1), ms(t.initSent, t.initReply), ms(t.initReply, t.runtimeReady), ms(t.downloadStart, t.downloadEnd),
         ms(t.downloadEnd, t.unscrambleEnd), ms(t.unscrambleEnd, t.unzipEnd), ms(t.unzipEnd, t.assemblyLoaded),
-        ms(t.assemblyLoaded, t.entryCalled), ms(launch, t.entryCalled));
+        ms(t.assemblyLoaded, t.entryCalled), ms(launch, t.entryCalled), PeakResidentMb());
+}
+
+// The process's own peak resident size (VmHWM: this program's, not its parent's, which
+// a spawned process's resource usage would include).
+std::string StartupScene::PeakResidentMb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return fmt::format("{:.1f}", std::stod(line.substr(6)) / 1024.0);
+    return "-";
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,16 @@ public:
     static bool IsValidUCID(const std::string& ucid);
     static std::array<uint8_t, 16> UCKeyOf(const std::string& ucid);
 
+    // The largest entry of the script package (its assembly, its symbols) start-up reads:
+    // an entry that declares or holds more ends start-up as a damaged package.
+    static constexpr uint64_t kMaxInitEntry = 256u << 20;
+
     // Whether the initial script's entry point has been called in this process.
     static bool EntryPointCalled() noexcept { return entryPointCalled_; }
     // Where start-up spent its time, measured from `launch`.
     static std::string TimingReport(std::chrono::steady_clock::time_point launch);
+    // This process's peak resident size in MB, as the report gives it.
+    static std::string PeakResidentMb();
     struct Timings {
         std::chrono::steady_clock::time_point step1, initSent, initReply, runtimeReady, downloadStart, downloadEnd,
             unscrambleEnd, unzipEnd, assemblyLoaded, entryCalled;
@@ -57,7 +64,8 @@ private:
     void step3_loadInitScript();
     void step3_loadLocalInitScript();
     void step4_runInitScript(std::vector<uint8_t> uiData, std::vector<uint8_t> scriptData);
-    void RunAssembly(const std::optional<std::vector<uint8_t>>& dll, const std::vector<uint8_t>* pdb);
+    // `dll` is the assembly, or holds it at `image` (read in place); the runtime keeps it.
+    void RunAssembly(std::vector<uint8_t> dll, const std::vector<uint8_t>* pdb, std::span<const uint8_t> image = {});
 
     static inline bool entryPointCalled_ = false;
     StartupState state_ = StartupState::Init;

@@ -270,16 +270,20 @@ std::optional<std::vector<uint8_t>> ReadFile(std::string_view path, const ReadOp
         size_t got = 0;
         for (;;) {
             if (got == out.size()) {
-                // The file grew while it was read: go on, within the cap.
-                if (got >= options.maxSize) {
-                    uint8_t probe;
-                    ssize_t n;
-                    while ((n = ::read(fd, &probe, 1)) < 0 && errno == EINTR) {
-                    }
-                    if (n > 0) throw IOException("Cannot read '" + p + "' : more than the " + std::to_string(options.maxSize) + " bytes allowed");
-                    break;
+                // The whole declared size is in: a small read first sees the end (the
+                // common case), so the buffer is not grown (and copied) for nothing.
+                uint8_t probe[4096];
+                ssize_t n;
+                while ((n = ::read(fd, probe, sizeof probe)) < 0 && errno == EINTR) {
                 }
-                out.resize(static_cast<size_t>(std::min<uint64_t>(options.maxSize, out.size() + 65536)));
+                if (n < 0) ThrowErrno(errno, "Cannot read", p);
+                if (n == 0) break;
+                // The file grew while it was read: go on, within the cap.
+                if (got + static_cast<uint64_t>(n) > options.maxSize)
+                    throw IOException("Cannot read '" + p + "' : more than the " + std::to_string(options.maxSize) + " bytes allowed");
+                out.insert(out.end(), probe, probe + n);
+                got += static_cast<size_t>(n);
+                continue;
             }
             const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
             if (n < 0) {

@@ -128,6 +128,13 @@ std::optional<Settings> Settings::FromJsonText(std::string_view text, std::strin
         }
         s.TimeScale = it->get<double>();
     }
+    if (auto it = doc.find("RequestDeadline"); it != doc.end()) {
+        if (!it->is_number_integer() || it->get<int64_t>() <= 0) {
+            Fail(origin, "RequestDeadline", "is not a whole number of milliseconds above 0");
+            return std::nullopt;
+        }
+        s.RequestDeadline = it->get<int64_t>();
+    }
     return s;
 }
 
@@ -150,6 +157,7 @@ std::string Settings::ToJsonText(const Settings& s) {
     doc["Keys"] = std::move(keys);
     doc["SysDataKey"] = ToHex(s.SysDataKey);
     doc["TimeScale"] = s.TimeScale;
+    doc["RequestDeadline"] = s.RequestDeadline;
     return doc.dump(2);
 }
 

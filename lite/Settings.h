@@ -10,7 +10,8 @@
 //     "ServerKey": "32 ASCII letters and digits",
 //     "Keys": ["128 hex digits", ... 32 of them],
 //     "SysDataKey": "128 hex digits",
-//     "TimeScale": 1.0
+//     "TimeScale": 1.0,
+//     "RequestDeadline": 600000
 //   }
 //
 // Secrets are never logged: errors name the file and the field, never a value.
@@ -37,6 +38,10 @@ struct Settings {
     // Multiplies the web layer's waits (2,000 ms between attempts, 30,000 ms stall);
     // tests set it well below 1. Must be above 0.
     double TimeScale = 1.0;
+    // The longest one attempt of a web request may take, in ms, however steadily its
+    // bytes come (the stall rule alone lets a trickle hold an attempt for ever); scaled
+    // by TimeScale like the other waits. Must be above 0.
+    int64_t RequestDeadline = 600000;
 
     // The development values.
     static Settings Defaults();

@@ -433,6 +433,24 @@ std::vector<uint8_t> ZipReader::decompressFile(std::string_view filename) {
     return decompressFile(fileHeaders[static_cast<size_t>(getFileIndex(filename, true))]);
 }
 
+std::span<const uint8_t> ZipReader::viewFile(const CentralDirectoryFileHeader& h) {
+    if (!reader->IsMemory() || h.compressionMethod != static_cast<uint16_t>(CompressionMethod::None)) return {};
+    streamPosition(h.fileHeaderOffset);
+    LocalHeader local;
+    local.loadFixedPart(*reader);
+    const int64_t dataStart = streamPosition() + local.getVariablePartSize();
+    const std::span<const uint8_t> v = reader->View(dataStart, h.compressedSize);
+    if (v.size() < h.compressedSize)
+        throw ArgumentException(
+            fmt::format("Unexpected end of data in file \"{}\" of archive \"{}\"", h.filename, archiveFileName));
+    if (v.size() != h.uncompressedSize)
+        throw ArgumentException(fmt::format("Size of file \"{}\" in archive \"{}\" is {} bytes, {} declared", h.filename,
+                                            archiveFileName, v.size(), h.uncompressedSize));
+    if (::crc32_z(0, v.data(), v.size()) != h.crc32)
+        throw ArgumentException(fmt::format("CRC-32 mismatch in file \"{}\" of archive \"{}\"", h.filename, archiveFileName));
+    return v;
+}
+
 std::vector<uint8_t> ZipReader::decompressFile(const CentralDirectoryFileHeader& inHeader) {
     streamPosition(inHeader.fileHeaderOffset);
     LocalHeader local;

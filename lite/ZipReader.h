@@ -171,6 +171,10 @@ public:
     std::vector<uint8_t> decompressFile(std::string_view filename);
     // The entry's bytes, checked against its CRC-32 and its declared size.
     std::vector<uint8_t> decompressFile(const CentralDirectoryFileHeader& inHeader);
+    // A stored entry of an archive over a byte array: its bytes where they lie in the
+    // array (no copy), checked as decompressFile checks them. Empty for an entry that is
+    // compressed or an archive over a file (decompressFile reads those).
+    std::span<const uint8_t> viewFile(const CentralDirectoryFileHeader& inHeader);
     bool seekEocd();
     void Dispose();
 

@@ -32,23 +32,52 @@ using Tools::Zip::InvalidDataException;
 
 namespace {
 
-// Hands each block of an open entry's data to `chunk`, then closes the entry. A read error
-// closes it, runs `cleanup` and throws.
-template <class Chunk, class Cleanup>
-void ReadEntryData(zip_file_t* f, const std::string& name, Chunk&& chunk, Cleanup&& cleanup) {
+struct EntryCloser {
+    void operator()(zip_file_t* f) const noexcept { zip_fclose(f); }
+};
+using EntryFile = std::unique_ptr<zip_file_t, EntryCloser>;
+
+// The size an entry declares in the archive's directory. Throws for an entry that
+// declares none or more than `limit` bytes, before anything is read.
+uint64_t DeclaredSize(zip_t* za, zip_uint64_t idx, const std::string& name, uint64_t limit) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, idx, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw InvalidDataException(fmt::format("Zip entry {} declares no size", name));
+    if (st.size > limit)
+        throw InvalidDataException(
+            fmt::format("Zip entry {} declares {} bytes, more than the {} bytes allowed", name, st.size, limit));
+    return st.size;
+}
+
+// Hands each block of an open entry's data to `chunk`, never more than the `declared`
+// bytes: an entry whose data runs past its declared size fails as soon as it does, and
+// one that ends short or fails its CRC-32 fails at its end. Throws InvalidDataException.
+template <class Chunk>
+void ReadEntryData(EntryFile f, const std::string& name, uint64_t declared, Chunk&& chunk) {
     uint8_t buf[64 * 1024];
+    uint64_t left = declared;
     for (;;) {
-        zip_int64_t n = zip_fread(f, buf, sizeof buf);
-        if (n < 0) {
-            std::string err = zip_file_strerror(f);
-            zip_fclose(f);
-            cleanup();
-            throw InvalidDataException(fmt::format("Cannot read zip entry {}: {}", name, err));
-        }
+        // Past the declared size only one byte is asked for: to see the end (where the
+        // CRC-32 is checked), or the first byte too many.
+        const size_t want = left > 0 ? static_cast<size_t>(std::min<uint64_t>(left, sizeof buf)) : 1;
+        const zip_int64_t n = zip_fread(f.get(), buf, want);
+        if (n < 0) throw InvalidDataException(fmt::format("Cannot read zip entry {}: {}", name, zip_file_strerror(f.get())));
         if (n == 0) break;
+        if (left == 0)
+            throw InvalidDataException(fmt::format("Zip entry {} holds more than its declared {} bytes", name, declared));
+        left -= static_cast<uint64_t>(n);
         chunk(buf, n);
     }
-    zip_fclose(f);
+    if (left != 0)
+        throw InvalidDataException(
+            fmt::format("Zip entry {} ends after {} of its declared {} bytes", name, declared - left, declared));
+}
+
+EntryFile OpenEntry(zip_t* za, zip_uint64_t idx, const std::string& name) {
+    zip_file_t* f = zip_fopen_index(za, idx, 0);
+    if (!f) throw InvalidDataException(fmt::format("Cannot open zip entry {}: {}", name, zip_strerror(za)));
+    return EntryFile(f);
 }
 
 }  // namespace
@@ -69,8 +98,9 @@ public:
 
     zip_int64_t Locate(const std::string& name) const { return zip_name_locate(za, name.c_str(), 0); }
 
-    // Adds (or replaces) an entry holding `data`, compressed at the best level.
-    void Put(const std::string& name, std::vector<uint8_t> data) {
+    // Adds (or replaces) an entry holding `data`, compressed at the best level (or
+    // stored as it is).
+    void Put(const std::string& name, std::vector<uint8_t> data, bool store = false) {
         buffers.push_back(std::make_unique<std::vector<uint8_t>>(std::move(data)));
         const std::vector<uint8_t>* buf = buffers.back().get();
         zip_source_t* s = zip_source_buffer(za, buf->data(), buf->size(), 0);
@@ -81,7 +111,7 @@ public:
             zip_source_free(s);
             throw IOException(fmt::format("Cannot add zip entry {}: {}", name, err));
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 9);
         pending[name] = buf;
     }
 
@@ -90,21 +120,23 @@ public:
         pending.erase(name);
     }
 
-    std::vector<uint8_t> Read(zip_int64_t idx, const std::string& name) {
-        if (auto it = pending.find(name); it != pending.end()) return *it->second;
-        return ReadIndex(za, static_cast<zip_uint64_t>(idx), name);
+    std::vector<uint8_t> Read(zip_int64_t idx, const std::string& name, uint64_t limit = ZipUtils::kNoLimit) {
+        if (auto it = pending.find(name); it != pending.end()) {
+            if (it->second->size() > limit)
+                throw InvalidDataException(fmt::format("Zip entry {} holds {} bytes, more than the {} bytes allowed", name,
+                                                       it->second->size(), limit));
+            return *it->second;
+        }
+        return ReadIndex(za, static_cast<zip_uint64_t>(idx), name, limit);
     }
 
-    static std::vector<uint8_t> ReadIndex(zip_t* za, zip_uint64_t idx, const std::string& name) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        zip_file_t* f = zip_fopen_index(za, idx, 0);
-        if (!f) throw InvalidDataException(fmt::format("Cannot open zip entry {}: {}", name, zip_strerror(za)));
+    static std::vector<uint8_t> ReadIndex(zip_t* za, zip_uint64_t idx, const std::string& name,
+                                          uint64_t limit = ZipUtils::kNoLimit) {
+        const uint64_t declared = DeclaredSize(za, idx, name, limit);
         std::vector<uint8_t> out;
-        if (zip_stat_index(za, idx, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            out.reserve(static_cast<size_t>(std::min<zip_uint64_t>(st.size, 1u << 30)));
-        ReadEntryData(
-            f, name, [&](const uint8_t* data, zip_int64_t n) { out.insert(out.end(), data, data + n); }, [] {});
+        out.reserve(static_cast<size_t>(std::min<uint64_t>(declared, uint64_t(64) << 20)));
+        ReadEntryData(OpenEntry(za, idx, name), name, declared,
+                      [&](const uint8_t* data, zip_int64_t n) { out.insert(out.end(), data, data + n); });
         return out;
     }
 
@@ -212,9 +244,11 @@ bool IsLinkEntry(zip_t* za, zip_uint64_t idx) {
     return opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & S_IFMT) == S_IFLNK;
 }
 
+constexpr uint64_t kMaxLinkTarget = 4096;  // a link's text is a path
+
 // A link entry may only point at a place inside the target.
 void CheckLinkTarget(zip_t* za, const Planned& p) {
-    std::vector<uint8_t> data = ZipArchive::ReadIndex(za, p.index, p.name);
+    std::vector<uint8_t> data = ZipArchive::ReadIndex(za, p.index, p.name, kMaxLinkTarget);
     std::string target(data.begin(), data.end());
     if (target.empty() || target.front() == '/' || target.find('\0') != std::string::npos) Outside(p.name);
     std::replace(target.begin(), target.end(), '\\', '/');
@@ -245,35 +279,26 @@ void MakeDirs(const fs::path& root, const fs::path& rel) {
 }
 
 void WriteEntry(zip_t* za, const Planned& p, const fs::path& out) {
+    const uint64_t declared = DeclaredSize(za, p.index, p.name, ZipUtils::kNoLimit);
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST) throw IOException("The file '" + out.string() + "' already exists.");
         throw IOException(fmt::format("Cannot create file {}: {}", out.string(), std::strerror(errno)));
     }
-    auto fail = [&](const std::string& msg) {
-        ::close(fd);
-        ::unlink(out.c_str());
-        throw IOException(msg);
-    };
-    zip_file_t* f = zip_fopen_index(za, p.index, 0);
-    if (!f) fail(fmt::format("Cannot open zip entry {}: {}", p.name, zip_strerror(za)));
-    ReadEntryData(
-        f, p.name,
-        [&](const uint8_t* data, zip_int64_t n) {
+    try {
+        ReadEntryData(OpenEntry(za, p.index, p.name), p.name, declared, [&](const uint8_t* data, zip_int64_t n) {
             for (zip_int64_t done = 0; done < n;) {
                 ssize_t w = ::write(fd, data + done, static_cast<size_t>(n - done));
                 if (w < 0 && errno == EINTR) continue;
-                if (w < 0) {
-                    zip_fclose(f);
-                    fail(fmt::format("Cannot write file {}: {}", out.string(), std::strerror(errno)));
-                }
+                if (w < 0) throw IOException(fmt::format("Cannot write file {}: {}", out.string(), std::strerror(errno)));
                 done += w;
             }
-        },
-        [&] {
-            ::close(fd);
-            ::unlink(out.c_str());
         });
+    } catch (...) {
+        ::close(fd);
+        ::unlink(out.c_str());
+        throw;
+    }
     if (p.mtime > 0) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {p.mtime, 0}};
         ::futimens(fd, times);
@@ -413,6 +438,30 @@ std::vector<uint8_t> ZipUtils::Create(std::span<const uint8_t> data, const ZipCa
     return out;
 }
 
+void ZipUtils::Read(std::span<const uint8_t> data, const ZipCallback& callback) {
+    if (Log::DebugEnabled()) Log::Debug(fmt::format("[Zip] Create zip from byte[], {} bytes", data.size()));
+    if (data.empty()) throw InvalidDataException("Cannot open zip data: no bytes");
+    ZipArchive archive;
+    zip_error_t err;
+    zip_error_init(&err);
+    // Over the caller's bytes, not a copy: libzip reads them where they are.
+    archive.source = zip_source_buffer_create(data.data(), data.size(), 0, &err);
+    if (!archive.source) {
+        zip_error_fini(&err);
+        throw IOException("Cannot create zip buffer");
+    }
+    archive.za = zip_open_from_source(archive.source, ZIP_RDONLY, &err);
+    if (!archive.za) {
+        std::string msg = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        throw InvalidDataException("Cannot open zip data: " + msg);
+    }
+    zip_error_fini(&err);
+    zip_source_keep(archive.source);
+    if (callback) callback(&archive);
+    if (Log::DebugEnabled()) Log::Debug("[Zip] Close zip data");
+}
+
 void ZipUtils::Create(const std::string& filename, const ZipCallback& callback) {
     if (Log::DebugEnabled()) Log::Debug("[Zip] Open zip file : " + filename);
     std::error_code ec;
@@ -474,22 +523,22 @@ bool ZipUtils::HasEntry(ZipArchive* zip, std::string_view path) {
     return zip->Locate(std::string(path)) >= 0;
 }
 
-std::optional<std::vector<uint8_t>> ZipUtils::ReadBin(ZipArchive* zip, std::string_view path) {
+std::optional<std::vector<uint8_t>> ZipUtils::ReadBin(ZipArchive* zip, std::string_view path, uint64_t maxSize) {
     if (!Usable(zip, path)) return std::nullopt;
     std::string name(path);
     if (Log::DebugEnabled()) Log::Debug("[Zip] Read bin entity " + name);
     zip_int64_t idx = zip->Locate(name);
     if (idx < 0) return std::nullopt;
-    return zip->Read(idx, name);
+    return zip->Read(idx, name, maxSize);
 }
 
-std::optional<std::string> ZipUtils::ReadText(ZipArchive* zip, std::string_view path) {
+std::optional<std::string> ZipUtils::ReadText(ZipArchive* zip, std::string_view path, uint64_t maxSize) {
     if (!Usable(zip, path)) return std::nullopt;
     std::string name(path);
     if (Log::DebugEnabled()) Log::Debug("[Zip] Read text entity " + name);
     zip_int64_t idx = zip->Locate(name);
     if (idx < 0) return std::nullopt;
-    return Text::DecodeText(zip->Read(idx, name));
+    return Text::DecodeText(zip->Read(idx, name, maxSize));
 }
 
 void ZipUtils::Add(ZipArchive* zip, std::string_view path, std::span<const uint8_t> data) {
@@ -498,6 +547,14 @@ void ZipUtils::Add(ZipArchive* zip, std::string_view path, std::span<const uint8
     Delete(zip, name);
     if (Log::DebugEnabled()) Log::Debug(fmt::format("[Zip] Add entity {} {} bytes", name, data.size()));
     zip->Put(name, std::vector<uint8_t>(data.begin(), data.end()));
+}
+
+void ZipUtils::AddStored(ZipArchive* zip, std::string_view path, std::span<const uint8_t> data) {
+    if (!Usable(zip, path)) return;
+    std::string name(path);
+    Delete(zip, name);
+    if (Log::DebugEnabled()) Log::Debug(fmt::format("[Zip] Add stored entity {} {} bytes", name, data.size()));
+    zip->Put(name, std::vector<uint8_t>(data.begin(), data.end()), true);
 }
 
 void ZipUtils::Add(ZipArchive* zip, std::string_view path, std::string_view text) {

@@ -1,9 +1,16 @@
 #include "loading/DownloadResTask.h"
 
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+#include "core/VantorEngine.h"
 #include "lite/Exception.h"
 #include "lite/FileIO.h"
 #include "lite/Log.h"
+#include "lite/SystemClock.h"
 #include "loading/ClientFiles.h"
+#include "net/WebRequestWrapper.h"
 #include "net/WebUtils.h"
 #include "net/ClientUtils.h"
 #include "net/StreamingUtils.h"
@@ -38,6 +45,44 @@ std::string Mismatch(const ResInfo& info, const std::vector<uint8_t>& bytes) {
     return "size " + std::to_string(bytes.size()) + "/" + std::to_string(info.size) + ", crc " +
            std::to_string(Res::Crc32(bytes)) + "/" + std::to_string(info.crc);
 }
+
+// The client's own check of a cached copy, kept beside it: "<size> <CRC-32>".
+struct CacheCheck {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+};
+
+std::string CheckText(const CacheCheck& c) { return std::to_string(c.size) + " " + std::to_string(c.crc); }
+
+std::optional<CacheCheck> ReadCheck(const std::string& path) {
+    std::optional<std::string> text;
+    try {
+        text = ClientUtils::ReadTextFile(path);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!text || text->size() > 64) return std::nullopt;
+    CacheCheck c;
+    const char* p = text->data();
+    const char* end = p + text->size();
+    auto r1 = std::from_chars(p, end, c.size);
+    if (r1.ec != std::errc() || r1.ptr == end || *r1.ptr != ' ') return std::nullopt;
+    auto r2 = std::from_chars(r1.ptr + 1, end, c.crc);
+    if (r2.ec != std::errc() || r2.ptr != end) return std::nullopt;
+    return c;
+}
+
+// A whole file (FileIO); null when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+    try {
+        return Vantor::Utils::FileIO::ReadFile(path);
+    } catch (...) {
+        Log::ErrorCurrent("Read file error : " + path);
+        return std::nullopt;
+    }
+}
+
+std::vector<uint8_t> TextBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 }  // namespace
 
 std::string ToString(ResSourceType type) {
@@ -197,11 +242,10 @@ void DownloadResTask::Start() {
         auto self = w.lock();
         if (!self) return;
         if (!bytes) return self->Finish(nullptr);
-        if (self->info->Matches(*bytes))
-            return self->Finish(std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
+        if (self->info->Matches(*bytes)) return self->Finish(std::make_shared<std::vector<uint8_t>>(std::move(*bytes)));
         Log::Error(std::string(what) + self->name + " does not match its record (" + Mismatch(*self->info, *bytes) +
                    "), loading it from the server");
-        if (self->resType == ResSourceType::Local) ClientUtils::Delete(self->clientPath + self->name + ".ver");
+        self->resType = ResSourceType::Web;
         self->LoadWeb();
     };
     switch (resType) {
@@ -216,8 +260,11 @@ void DownloadResTask::Start() {
             }, progress);
             return;
         case ResSourceType::Local:
-            ClientUtils::LoadBytes(clientPath + name, [checked](std::optional<std::vector<uint8_t>> b) {
-                checked("Cached resource ", std::move(b));
+            ClientUtils::LoadBytes(clientPath + name, [w](std::optional<std::vector<uint8_t>> b) {
+                auto self = w.lock();
+                if (!self) return;
+                if (!b) return self->Finish(nullptr);
+                self->CheckCached(std::move(*b));
             }, progress);
             return;
         case ResSourceType::Web:
@@ -229,40 +276,162 @@ void DownloadResTask::Start() {
     Log::Error("Unknown load res type : " + ToString(resType));
 }
 
+// A cached copy passes the check the client recorded when it cached it; one cached
+// without such a check must match its record's size and crc.
+void DownloadResTask::CheckCached(std::vector<uint8_t> bytes) {
+    const std::string file = clientPath + name;
+    const auto check = ReadCheck(file + ".chk");
+    const uint32_t crc = Res::Crc32(bytes);
+    const bool sizeOk = static_cast<int64_t>(bytes.size()) == info->size;
+    const bool ok = check ? sizeOk && check->size == bytes.size() && check->crc == crc : info->Matches(bytes);
+    if (ok) return Finish(std::make_shared<std::vector<uint8_t>>(std::move(bytes)));
+    const std::string detail = check ? "size " + std::to_string(bytes.size()) + "/" + std::to_string(info->size) +
+                                           ", CRC-32 " + std::to_string(crc) + "/" + std::to_string(check->crc) +
+                                           " as cached"
+                                     : Mismatch(*info, bytes);
+    Log::Error("Cached resource " + name + " is damaged (" + detail + "), loading it from the server");
+    ClientUtils::Delete(file + ".ver");
+    ClientUtils::Delete(file + ".chk");
+    resType = ResSourceType::Web;
+    LoadWeb();
+}
+
 void DownloadResTask::LoadWeb() {
     process = 0;
+    if (static_cast<uint64_t>(info->size) > StreamAbove) return LoadWebIntoFile();
     std::weak_ptr<DownloadResTask> w = weak_from_this();
     const std::string url = resURL + name + "." + std::to_string(info->crc);
     WebUtils::GetBytes(url, nullptr, [w](std::optional<std::vector<uint8_t>> bytes) {
         auto self = w.lock();
         if (!self) return;
         if (!bytes) return self->Finish(nullptr);
-        if (!self->info->Matches(*bytes)) {
-            Log::Error("Downloaded resource " + self->name + " does not match its record (" + Mismatch(*self->info, *bytes) +
-                       "), not used");
-            return self->Finish(nullptr);
-        }
-        auto data = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
-        // The record goes last: a cache without its record is never chosen.
+        const uint32_t crc = Res::Crc32(*bytes);
+        if (!self->AcceptDownload(bytes->size(), crc)) return self->Finish(nullptr);
+        auto data = std::make_shared<std::vector<uint8_t>>(std::move(*bytes));
         const std::string file = self->clientPath + self->name;
-        ClientUtils::Delete(file + ".ver");
-        if (WriteCache(file, *data)) {
-            const std::string rec = self->info->ToString();
-            WriteCache(file + ".ver", std::vector<uint8_t>(rec.begin(), rec.end()));
-        }
+        self->ForgetCache();
+        if (WriteCache(file, *data)) self->RecordCache(data->size(), crc);
         self->Finish(std::move(data));
     }, WebUtils::WebRequestType::Post, [w](float p) {
         if (auto self = w.lock()) self->process = p;
     });
 }
 
-void DownloadResTask::Finish(Bytes bytes) {
+// The file streams into name + ".part" on the download's own thread; the main thread
+// sees only its progress, and then its size and CRC-32.
+void DownloadResTask::LoadWebIntoFile() {
+    const std::string url = resURL + name + "." + std::to_string(info->crc);
+    const std::string full = ClientUtils::ClientDataPath(clientPath + name);
+    std::error_code ec;
+    const std::filesystem::path target(full);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    const std::string part = full + ".part";
+    WebUtils::FormPtr form;
+    const std::string address =
+        WebUtils::AddCacheBuster(url, form, WebUtils::WebRequestType::Post, Vantor::Sys::SystemClock::UtcNowMs());
+    std::weak_ptr<DownloadResTask> w = weak_from_this();
+    auto request = std::make_shared<Res::Load::WebRequestWrapper>(
+        address, form,
+        [w, part](const std::shared_ptr<Net::WebRequest>& req) {
+            auto self = w.lock();
+            if (!self) {
+                std::error_code e;
+                std::filesystem::remove(part, e);
+                return;
+            }
+            self->OnDownloaded(req, part);
+        },
+        [w](float p) {
+            if (auto self = w.lock()) self->process = p;
+        });
+    request->SetDownloadFile(part);
+    Core::VantorEngine::StartCoroutine(request);
+}
+
+// A download of the record's size is taken; its CRC-32 need not be the record's crc
+// (the crc names the version on the server), which is logged once.
+bool DownloadResTask::AcceptDownload(uint64_t got, uint32_t crc) const {
+    if (static_cast<int64_t>(got) != info->size) {
+        Log::Error("Downloaded resource " + name + " does not match its record (size " + std::to_string(got) + "/" +
+                   std::to_string(info->size) + "), not used");
+        return false;
+    }
+    if (crc != info->crc)
+        Log::Info("[Warning] Downloaded resource " + name + " has the CRC-32 " + std::to_string(crc) +
+                  ", not its record's crc " + std::to_string(info->crc) + "; taken as the version's name, the download is kept");
+    return true;
+}
+
+// Before a cached copy is replaced: without its record it is never chosen.
+void DownloadResTask::ForgetCache() const {
+    const std::string file = clientPath + name;
+    ClientUtils::Delete(file + ".ver");
+    ClientUtils::Delete(file + ".chk");
+}
+
+// After the copy is in place: the client's own check, then the record last.
+void DownloadResTask::RecordCache(uint64_t size, uint32_t crc) const {
+    const std::string file = clientPath + name;
+    if (WriteCache(file + ".chk", TextBytes(CheckText({size, crc})))) WriteCache(file + ".ver", TextBytes(info->ToString()));
+}
+
+void DownloadResTask::OnDownloaded(const std::shared_ptr<Net::WebRequest>& req, const std::string& part) {
+    std::error_code ec;
+    if (!req) {
+        std::filesystem::remove(part, ec);
+        return Finish(nullptr);
+    }
+    const uint64_t got = req->downloadedBytes();
+    const uint32_t crc = req->bodyCrc32();
+    if (!AcceptDownload(got, crc)) {
+        std::filesystem::remove(part, ec);
+        return Finish(nullptr);
+    }
+    const std::string full = ClientUtils::ClientDataPath(clientPath + name);
+    ForgetCache();
+    if (Log::DebugEnabled()) Log::Debug("[Write]" + full + " size : " + std::to_string(got));
+    std::filesystem::rename(part, full, ec);
+    if (ec) {
+        Log::Error("Write file error : " + full + " (" + ec.message() + ")");
+        auto bytes = ReadWholeFile(part);
+        std::filesystem::remove(part, ec);
+        return Finish(bytes ? std::make_shared<std::vector<uint8_t>>(std::move(*bytes)) : nullptr);
+    }
+    RecordCache(got, crc);
+    dataFile = full;
+    Finish(nullptr);
+}
+
+std::shared_ptr<const std::vector<uint8_t>> DownloadResTask::Data() {
+    if (!data && !dataFile.empty()) {
+        auto bytes = ReadWholeFile(dataFile);
+        dataFile.clear();
+        if (bytes) data = std::make_shared<std::vector<uint8_t>>(std::move(*bytes));
+    }
+    return data;
+}
+
+std::vector<uint8_t> DownloadResTask::TakeData() {
+    std::vector<uint8_t> out;
+    if (!data && !dataFile.empty()) {
+        auto bytes = ReadWholeFile(dataFile);
+        dataFile.clear();
+        return bytes ? std::move(*bytes) : std::vector<uint8_t>();
+    }
+    if (!data) return out;
+    if (data.use_count() == 1) out = std::move(*data);
+    else out = *data;
+    data.reset();
+    return out;
+}
+
+void DownloadResTask::Finish(std::shared_ptr<std::vector<uint8_t>> bytes) {
     isDone = true;
     process = 1;
-    data = std::move(bytes);
+    if (bytes || dataFile.empty()) data = std::move(bytes);
     if (!callback) return;
     try {
-        callback(data);
+        callback(Data());
     } catch (...) {
         Log::ErrorCurrent("Download res callback error : " + name);
     }

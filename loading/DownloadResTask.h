@@ -4,12 +4,25 @@
 // started it loads the file from there, and a file from the server is cached with its
 // record. Weighs megabytes (a tenth for local copies).
 //
-// Every copy is checked against its record (size and CRC-32) before it is handed on: a
-// cached copy whose size does not match is not chosen; a local copy that fails the check
-// is fetched from the server instead; a download that fails it is dropped. A download is
-// written to a temporary name and renamed, and its record written last. A resolution that
-// finds no source ends the step as failed: resolved, done once started, with no data.
-// Names that are absolute or hold "..", a backslash or NUL are refused. Main thread only.
+// Copies are checked before they are handed on. The record's crc names the file's
+// version on the server and need not be the CRC-32 of the file: a download is accepted
+// when its size matches the record (a CRC-32 that differs from the crc is logged once),
+// and is dropped when it does not. When the client caches a download it records its own
+// check beside it (clientPath + name + ".chk": size and CRC-32 of the bytes as cached), and
+// a cached copy must pass that check (or, cached without one, the record's size and crc);
+// one that fails is fetched again from the server, and the step then reports the source
+// Web. A packaged copy must match its record's size and crc. A cached copy whose size does
+// not match is not chosen at all.
+//
+// A download larger than StreamAbove (by its record) streams into a temporary file
+// (name + ".part") on a thread of its own, with its CRC-32 computed as it arrives; it is
+// renamed into place after the check, and its record written last. A smaller one is
+// held, checked and written out as a whole on the main thread, as cheaply as it is small.
+// The bytes of a streamed download are read from the cached copy when first asked for
+// (Data, TakeData, or a callback). A resolution that finds no source ends
+// the step as failed: resolved, done once started, with no data. Names that are absolute
+// or hold "..", a backslash or NUL are refused. Main thread only (the download's thread
+// touches only its own file).
 #pragma once
 
 #include <cfloat>
@@ -21,6 +34,7 @@
 #include <vector>
 
 #include "core/ILoadingTask.h"
+#include "net/WebRequest.h"
 #include "loading/ResInfo.h"
 #include "loading/ResSourceType.h"
 
@@ -47,7 +61,13 @@ public:
     bool IsResolved() override { return isResolved; }
     bool IsDone() override { return isDone; }
     void Start() override;
-    std::shared_ptr<const std::vector<uint8_t>> Data() override { return data; }
+    std::shared_ptr<const std::vector<uint8_t>> Data() override;
+    // The bytes, handed over: the step keeps none (Data is null afterwards). No copy is
+    // made unless someone else still holds them.
+    std::vector<uint8_t> TakeData();
+
+    // Downloads of more bytes than this stream into their file off the main thread.
+    static inline uint64_t StreamAbove = 2u << 20;
 
     const std::string& Name() const noexcept { return name; }
     ResSourceType ResType() const noexcept { return resType; }
@@ -63,7 +83,13 @@ private:
     void EndResolve();
     void SetTotalFromInfo();
     void LoadWeb();
-    void Finish(Bytes bytes);
+    void LoadWebIntoFile();
+    bool AcceptDownload(uint64_t got, uint32_t crc) const;
+    void ForgetCache() const;
+    void RecordCache(uint64_t size, uint32_t crc) const;
+    void OnDownloaded(const std::shared_ptr<Net::WebRequest>& req, const std::string& part);
+    void CheckCached(std::vector<uint8_t> bytes);
+    void Finish(std::shared_ptr<std::vector<uint8_t>> bytes);
     std::string StreamingFolderURL() const;
 
     std::string name;
@@ -74,12 +100,14 @@ private:
     bool isDone = false;
     float total = FLT_MAX;
     float process = 0;
-    Bytes data;
+    std::shared_ptr<std::vector<uint8_t>> data;
     Callback callback;
     bool hasTargetCrc = false;
     uint32_t targetCrc = 0;
     bool isResolved = false;
     bool failed = false;
+    // A download's bytes wait in the cached copy until first asked for.
+    std::string dataFile;
 };
 
 }  // namespace Vantor::Kandu::Loading

@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include <limits>
 
 #include "lite/Exception.h"
@@ -76,8 +80,26 @@ std::string ResInfo::ToString() const {
 }
 
 uint32_t Crc32(std::span<const uint8_t> data) {
-    uLong c = crc32_z(0L, Z_NULL, 0);
-    c = crc32_z(c, data.data(), data.size());
+    // Large data is checksummed in parts on a few threads and the parts combined: the
+    // check of a package of tens of megabytes is on the way to the game's entry point.
+    constexpr size_t kPart = 4u << 20;
+    const size_t parts = std::min<size_t>({data.size() / kPart, 4, std::max(1u, std::thread::hardware_concurrency())});
+    if (parts < 2) return static_cast<uint32_t>(crc32_z(0L, data.data(), data.size()));
+    const size_t step = data.size() / parts;
+    std::vector<uLong> crcs(parts);
+    std::vector<std::thread> threads;
+    auto part = [&](size_t i) {
+        const size_t begin = i * step, end = i + 1 == parts ? data.size() : begin + step;
+        crcs[i] = crc32_z(0L, data.data() + begin, end - begin);
+    };
+    for (size_t i = 1; i < parts; ++i) threads.emplace_back(part, i);
+    part(0);
+    for (auto& t : threads) t.join();
+    uLong c = crcs[0];
+    for (size_t i = 1; i < parts; ++i) {
+        const size_t len = i + 1 == parts ? data.size() - i * step : step;
+        c = crc32_combine(c, crcs[i], static_cast<z_off_t>(len));
+    }
     return static_cast<uint32_t>(c);
 }
 

@@ -17,8 +17,13 @@ GameServer::Callback AnswerOf(MonoObject* del) {
     if (!del) return nullptr;
     auto key = std::make_shared<const ScriptDelegateKey>(del);
     return [key](std::optional<std::string> answer) {
-        void* args[1] = {Mono::ToMonoString(answer)};
-        key->Call(args);
+        auto call = [key, answer = std::move(answer)] {
+            void* args[1] = {Mono::ToMonoString(answer)};
+            key->Call(args);
+        };
+        // The managed text is made on the thread that calls the script.
+        if (detail::OnMainThread()) call();
+        else detail::CallOnMainThread(key, std::move(call));
     };
 }
 

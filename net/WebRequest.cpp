@@ -1,8 +1,11 @@
 #include "net/WebRequest.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,8 +13,12 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/Time.h"
@@ -23,6 +30,7 @@ namespace {
 
 constexpr float kBelowOne = 0.99999994f;  // the largest float below 1
 constexpr int64_t kMaxReserve = int64_t(1) << 28;
+constexpr long kMaxHostConnections = 4;
 
 int64_t SteadyMs() {
     using namespace std::chrono;
@@ -62,6 +70,7 @@ struct MultiState {
     int64_t deadline = -1;  // steady ms of libcurl's next timeout, -1 for none
     uint64_t lastFrame = UINT64_MAX;
     size_t active = 0;
+    std::vector<WebRequest*> fileRequests;  // downloads into files, running on their own threads
 
     static MultiState& Get() {
         // Lives for the whole process: requests may outlive any static destructor order.
@@ -73,6 +82,11 @@ struct MultiState {
             curl_multi_setopt(s->multi, CURLMOPT_SOCKETDATA, s);
             curl_multi_setopt(s->multi, CURLMOPT_TIMERFUNCTION, &MultiState::OnTimer);
             curl_multi_setopt(s->multi, CURLMOPT_TIMERDATA, s);
+            // Requests to one host share at most a few connections and queue for them,
+            // never opening one connection per request at once: a burst of connections
+            // overflows a small listen backlog (5 on common HTTP libraries), and every
+            // refused handshake is retried only after the kernel's 1 s SYN timeout.
+            curl_multi_setopt(s->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
             return s;
         }();
         return *state;
@@ -94,7 +108,283 @@ struct MultiState {
 
     void Poll();
     void DrainFinished();
+    void AdoptFinishedFileJobs();
 };
+
+namespace {
+
+// The options every transfer shares: the address, the method and body, redirects,
+// protocols and the user agent. Header and data callbacks are the caller's.
+void ConfigureEasy(CURL* e, const std::string& url, bool post, const std::string& body, curl_slist*& headers,
+                   char* errbuf) {
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_READ_SIZE));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Vantor");
+    if (post) {
+        // No "Expect: 100-continue" round trip before larger forms.
+        headers = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+}
+
+// How a finished transfer reads: its result and error text.
+std::pair<WebRequestResult, std::string> Outcome(CURLcode code, long status, const std::string& statusLine,
+                                                 const char* errbuf) {
+    if (code == CURLE_OK) {
+        if (status >= 400) return {WebRequestResult::ProtocolError, statusLine.empty() ? "HTTP/1.1 " + std::to_string(status) : statusLine};
+        return {WebRequestResult::Success, {}};
+    }
+    std::string text = errbuf[0] ? errbuf : curl_easy_strerror(code);
+    const bool dataError = code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING;
+    return {dataError ? WebRequestResult::DataProcessingError : WebRequestResult::ConnectionError, text};
+}
+
+// The length a Content-Length header line gives, or -1 for another line.
+int64_t ContentLength(std::string_view line) {
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || !IEquals(line.substr(0, colon), "content-length")) return -1;
+    std::string value = TrimLineEnd(line.substr(colon + 1));
+    char* end = nullptr;
+    long long len = std::strtoll(value.c_str(), &end, 10);
+    return end != value.c_str() && len >= 0 ? len : -1;
+}
+
+// Downloads into files run on threads of their own, outside the shared connection
+// pool: they keep to the same limit of connections per host by taking one of its
+// slots for as long as they transfer (a waiting one still sees its abort).
+class HostSlots {
+public:
+    static HostSlots& Get() {
+        static HostSlots* s = new HostSlots();  // threads may still hold slots at exit
+        return *s;
+    }
+    // The scheme, host and port the address speaks to ("" when it does not parse).
+    static std::string KeyOf(const std::string& url) {
+        std::string key;
+        if (CURLU* u = curl_url()) {
+            char *scheme = nullptr, *host = nullptr, *port = nullptr;
+            if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+                curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+                key = std::string(scheme) + "://" + host + ":" + port;
+            curl_free(scheme);
+            curl_free(host);
+            curl_free(port);
+            curl_url_cleanup(u);
+        }
+        return key;
+    }
+    // False when `abort` was set before a slot came free.
+    bool Acquire(const std::string& key, const std::atomic<bool>& abort) {
+        std::unique_lock<std::mutex> g(lock_);
+        while (used_[key] >= kMaxHostConnections) {
+            if (abort.load(std::memory_order_relaxed)) return false;
+            freed_.wait_for(g, std::chrono::milliseconds(20));
+        }
+        ++used_[key];
+        return true;
+    }
+    void Release(const std::string& key) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (--used_[key] <= 0) used_.erase(key);
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable freed_;
+    std::unordered_map<std::string, long> used_;
+};
+
+// The connections and host names the file downloads' threads share, so that one
+// download after another to the same host reuses its connection.
+class FileShare {
+public:
+    static CURLSH* Get() {
+        static FileShare* s = new FileShare();  // threads may still use it at exit
+        return s->share_;
+    }
+
+private:
+    FileShare() {
+        share_ = curl_share_init();
+        if (!share_) return;
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &FileShare::Lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &FileShare::Unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* userp) {
+        static_cast<FileShare*>(userp)->locks_[Index(data)].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* userp) {
+        static_cast<FileShare*>(userp)->locks_[Index(data)].unlock();
+    }
+    static size_t Index(curl_lock_data data) { return static_cast<size_t>(data) % kLocks; }
+    static constexpr size_t kLocks = 8;
+    CURLSH* share_ = nullptr;
+    std::mutex locks_[kLocks];
+};
+
+}  // namespace
+
+// A download into a file on a thread of its own. The main thread reads only the
+// atomics until `finished`; the worker writes the outcome fields before setting it.
+struct WebRequest::FileJob {
+    std::string url;
+    bool post = false;
+    std::string body;
+    int fd = -1;
+    std::atomic<bool> abort{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> waiting{true};  // for a connection slot of its host
+    std::atomic<uint64_t> received{0};
+    std::atomic<int64_t> expected{-1};
+    WebRequestResult result = WebRequestResult::InProgress;
+    std::string error;
+    long status = 0;
+    uint32_t crc = 0;
+    std::string statusLine;
+    std::string writeError;
+    char errbuf[CURL_ERROR_SIZE] = {};
+
+    ~FileJob() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    static size_t OnHeader(char* ptr, size_t size, size_t n, void* userp) {
+        auto* job = static_cast<FileJob*>(userp);
+        std::string_view line(ptr, size * n);
+        if (StartsWith(line, "HTTP/")) {
+            // A new response (the first, or one after a redirect): the file starts over.
+            job->statusLine = TrimLineEnd(line);
+            job->expected.store(-1, std::memory_order_relaxed);
+            job->received.store(0, std::memory_order_relaxed);
+            job->crc = 0;
+            if (::ftruncate(job->fd, 0) != 0 || ::lseek(job->fd, 0, SEEK_SET) != 0) {
+                job->writeError = std::strerror(errno);
+                return 0;
+            }
+        } else if (int64_t len = ContentLength(line); len >= 0) {
+            job->expected.store(len, std::memory_order_relaxed);
+        }
+        return size * n;
+    }
+
+    static size_t OnData(char* ptr, size_t size, size_t n, void* userp) {
+        auto* job = static_cast<FileJob*>(userp);
+        const size_t len = size * n;
+        if (job->abort.load(std::memory_order_relaxed)) return 0;
+        for (size_t done = 0; done < len;) {
+            const ssize_t w = ::write(job->fd, ptr + done, len - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                job->writeError = std::strerror(errno);
+                return 0;  // libcurl ends the transfer with a write error
+            }
+            done += static_cast<size_t>(w);
+        }
+        job->crc = static_cast<uint32_t>(crc32_z(job->crc, reinterpret_cast<const Bytef*>(ptr), len));
+        job->received.fetch_add(len, std::memory_order_relaxed);
+        return len;
+    }
+
+    static int OnProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<FileJob*>(userp)->abort.load(std::memory_order_relaxed) ? 1 : 0;
+    }
+
+    void Run() {
+        CURL* e = curl_easy_init();
+        curl_slist* headers = nullptr;
+        CURLcode code = CURLE_FAILED_INIT;
+        if (e) {
+            ConfigureEasy(e, url, post, body, headers, errbuf);
+            // A buffer of its own per thread (the shared pool reuses one): kept small,
+            // since a fresh large one costs its page faults on every download.
+            curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);
+            if (CURLSH* share = FileShare::Get()) curl_easy_setopt(e, CURLOPT_SHARE, share);
+            curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &FileJob::OnHeader);
+            curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &FileJob::OnData);
+            curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &FileJob::OnProgress);
+            curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+            const std::string host = HostSlots::KeyOf(url);
+            const bool slot = HostSlots::Get().Acquire(host, abort);
+            waiting.store(false, std::memory_order_relaxed);
+            if (slot) {
+                code = curl_easy_perform(e);
+                HostSlots::Get().Release(host);
+            } else {
+                code = CURLE_ABORTED_BY_CALLBACK;
+            }
+            curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+        }
+        auto [r, text] = Outcome(code, status, statusLine, errbuf);
+        if (!writeError.empty()) text = "Cannot write the download file: " + writeError;
+        if (::close(fd) != 0 && r == WebRequestResult::Success) {
+            r = WebRequestResult::DataProcessingError;
+            text = std::string("Cannot write the download file: ") + std::strerror(errno);
+        }
+        fd = -1;
+        result = r;
+        error = std::move(text);
+        if (headers) curl_slist_free_all(headers);
+        if (e) curl_easy_cleanup(e);
+        finished.store(true, std::memory_order_release);
+    }
+};
+
+namespace {
+
+// The threads of file downloads. A finished one is joined when the next starts; those
+// still running at exit are told to stop and joined.
+class FileWorkers {
+public:
+    static FileWorkers& Get() {
+        static FileWorkers w;
+        return w;
+    }
+    void Start(const std::shared_ptr<WebRequest::FileJob>& job) {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (it->first->finished.load(std::memory_order_acquire)) {
+                it->second.join();
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        threads_.emplace_back(job, std::thread([job] { job->Run(); }));
+    }
+    ~FileWorkers() {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto& [job, t] : threads_) job->abort = true;
+        for (auto& [job, t] : threads_) t.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::pair<std::shared_ptr<WebRequest::FileJob>, std::thread>> threads_;
+};
+
+}  // namespace
 
 struct WebRequest::Transfer {
     CURL* easy = nullptr;
@@ -172,6 +462,13 @@ void MultiState::Poll() {
         curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
     }
     DrainFinished();
+    AdoptFinishedFileJobs();
+}
+
+void MultiState::AdoptFinishedFileJobs() {
+    if (fileRequests.empty()) return;
+    const std::vector<WebRequest*> list = fileRequests;
+    for (WebRequest* req : list) req->AdoptFileJob();
 }
 
 void MultiState::DrainFinished() {
@@ -187,19 +484,8 @@ void MultiState::DrainFinished() {
         long status = 0;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
         req->status_ = status;
-        if (code == CURLE_OK) {
-            if (status >= 400) {
-                std::string line = req->transfer_->statusLine;
-                if (line.empty()) line = "HTTP/1.1 " + std::to_string(status);
-                req->Finish(WebRequestResult::ProtocolError, line);
-            } else {
-                req->Finish(WebRequestResult::Success, {});
-            }
-        } else {
-            std::string text = req->transfer_->errbuf[0] ? req->transfer_->errbuf : curl_easy_strerror(code);
-            const bool dataError = code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING;
-            req->Finish(dataError ? WebRequestResult::DataProcessingError : WebRequestResult::ConnectionError, text);
-        }
+        auto [r, text] = Outcome(code, status, req->transfer_->statusLine, req->transfer_->errbuf);
+        req->Finish(r, std::move(text));
     }
 }
 
@@ -252,6 +538,10 @@ void WebRequest::SendWebRequest() {
         ReadLocalFile();
         return;
     }
+    if (!downloadFile_.empty()) {
+        StartFileJob();
+        return;
+    }
     auto& multi = MultiState::Get();
     transfer_ = std::make_unique<Transfer>();
     CURL* e = curl_easy_init();
@@ -260,35 +550,55 @@ void WebRequest::SendWebRequest() {
         return;
     }
     transfer_->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+    ConfigureEasy(e, url_, post_, body_, transfer_->headers, transfer_->errbuf);
     curl_easy_setopt(e, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer_->errbuf);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_READ_SIZE));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Vantor");
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-    if (post_) {
-        // No "Expect: 100-continue" round trip before larger forms.
-        transfer_->headers = curl_slist_append(nullptr, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, transfer_->headers);
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.data());
-    } else {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    }
     if (CURLMcode mc = curl_multi_add_handle(multi.multi, e); mc != CURLM_OK) {
         Finish(WebRequestResult::ConnectionError, curl_multi_strerror(mc));
         return;
     }
     transfer_->inMulti = true;
+}
+
+// The download file is made anew here, on the calling thread, so that a new attempt
+// never shares its file with the thread of an earlier one that is still winding down.
+void WebRequest::StartFileJob() {
+    auto job = std::make_shared<FileJob>();
+    job->url = url_;
+    job->post = post_;
+    job->body = body_;
+    ::unlink(downloadFile_.c_str());
+    job->fd = ::open(downloadFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (job->fd < 0) {
+        Finish(WebRequestResult::DataProcessingError, "Cannot create the download file " + downloadFile_ + ": " +
+                                                          std::strerror(errno));
+        return;
+    }
+    job_ = job;
+    MultiState::Get().fileRequests.push_back(this);
+    FileWorkers::Get().Start(job);
+}
+
+void WebRequest::AdoptFileJob() {
+    if (!job_ || !job_->finished.load(std::memory_order_acquire)) return;
+    auto job = std::move(job_);
+    auto& list = MultiState::Get().fileRequests;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    status_ = job->status;
+    expected_ = job->expected.load(std::memory_order_relaxed);
+    bodyCrc_ = job->crc;
+    fileBytes_ = job->received.load(std::memory_order_relaxed);
+    Finish(job->result, job->error);
+}
+
+bool WebRequest::queued() const noexcept { return job_ && job_->waiting.load(std::memory_order_relaxed); }
+
+uint64_t WebRequest::downloadedBytes() const noexcept {
+    if (job_) return job_->received.load(std::memory_order_relaxed);
+    return downloadFile_.empty() ? data_.size() : fileBytes_;
 }
 
 void WebRequest::ReadLocalFile() {
@@ -358,10 +668,11 @@ void WebRequest::ReadLocalFile() {
 
 float WebRequest::downloadProgress() const noexcept {
     if (isDone()) return 1.0f;
-    const double got = static_cast<double>(data_.size());
+    const double got = static_cast<double>(downloadedBytes());
     if (got <= 0) return 0.0f;
+    const int64_t expected = job_ ? job_->expected.load(std::memory_order_relaxed) : expected_;
     double p;
-    if (expected_ > 0 && got <= static_cast<double>(expected_)) p = got / static_cast<double>(expected_);
+    if (expected > 0 && got <= static_cast<double>(expected)) p = got / static_cast<double>(expected);
     else p = 1.0 - std::exp2(-got / (1024.0 * 1024.0));
     return std::min(static_cast<float>(p), kBelowOne);
 }
@@ -373,6 +684,14 @@ std::string WebRequest::text() const {
 }
 
 void WebRequest::Dispose() noexcept {
+    if (job_) {
+        // The thread stops at its next callback; its file stays as far as it got.
+        job_->abort = true;
+        fileBytes_ = job_->received.load(std::memory_order_relaxed);
+        auto& list = MultiState::Get().fileRequests;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        job_.reset();
+    }
     if (result_ == WebRequestResult::InProgress && sent_) Finish(WebRequestResult::ConnectionError, "Request aborted");
     transfer_.reset();
 }

@@ -6,6 +6,11 @@
 // once per engine frame (PollFrame) and blocking loops poll it themselves (Poll).
 // Certificates are validated as libcurl does by default (chain and host name);
 // redirects are followed; only http and https are spoken. Main thread only.
+//
+// A request given a download file (SetDownloadFile) streams its body into that file on
+// a thread of its own instead of holding it: the main thread only reads its counters,
+// and the CRC-32 of the body is computed as it is written. Such a request holds no body
+// in memory, whatever the body's size.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +48,17 @@ public:
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
 
+    // Before SendWebRequest, for "http" addresses: the body goes into `path` (replaced
+    // when it exists; a new file each attempt), written on a thread of its own. The
+    // file is left as it stands when the request ends (complete after success); the
+    // caller renames or removes it.
+    void SetDownloadFile(std::string path) { downloadFile_ = std::move(path); }
+    const std::string& downloadFile() const noexcept { return downloadFile_; }
+    // The CRC-32 of the body written to the download file; valid once done.
+    uint32_t bodyCrc32() const noexcept { return bodyCrc_; }
+    // A download into a file still waiting for a connection to its host (all in use).
+    bool queued() const noexcept;
+
     // Starts the transfer (a local file is read here and is done at once).
     void SendWebRequest();
     const std::string& url() const noexcept { return url_; }
@@ -58,7 +74,8 @@ public:
     // 0 to 1. Below 1 until the transfer is done; a body of unknown length still rises
     // (1 - 2^(-MiB received)).
     float downloadProgress() const noexcept;
-    uint64_t downloadedBytes() const noexcept { return data_.size(); }
+    // Body bytes received so far (held, or written to the download file).
+    uint64_t downloadedBytes() const noexcept;
 
     const std::vector<uint8_t>& data() const noexcept { return data_; }
     std::vector<uint8_t> TakeData() noexcept { return std::move(data_); }
@@ -77,10 +94,13 @@ public:
     static size_t ActiveCount() noexcept;
 
     struct Transfer;  // the libcurl side
+    struct FileJob;   // a download into a file, on its own thread
 
 private:
     WebRequest(std::string url, bool post, std::string body);
     void ReadLocalFile();
+    void StartFileJob();
+    void AdoptFileJob();
     void Finish(WebRequestResult r, std::string error);
     friend struct Transfer;
     friend struct MultiState;
@@ -95,6 +115,10 @@ private:
     int64_t status_ = 0;
     int64_t expected_ = -1;
     std::vector<uint8_t> data_;
+    std::string downloadFile_;
+    std::shared_ptr<FileJob> job_;
+    uint32_t bodyCrc_ = 0;
+    uint64_t fileBytes_ = 0;
 };
 
 }  // namespace Vantor::Kandu::Net

@@ -1,5 +1,6 @@
 #include "net/WebRequestWrapper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -27,6 +28,9 @@ int64_t MonotonicMs() noexcept {
 
 int64_t WebRequestWrapper::ScaledRetryInterval() { return Scaled(RetryInterval); }
 int64_t WebRequestWrapper::ScaledRequestTimeout() { return Scaled(RequestTimeout); }
+int64_t WebRequestWrapper::ScaledRequestDeadline() {
+    return std::max<int64_t>(1, Scaled(Net::Settings::Current()->RequestDeadline));
+}
 
 WebRequestWrapper::WebRequestWrapper(std::string url, std::shared_ptr<Net::WWWForm> form, Callback callback,
                                      ProgressHandler handler)
@@ -57,10 +61,13 @@ void WebRequestWrapper::StartAttempt() {
         }
     }
     request_ = form_ ? WebRequest::Post(url_, *form_) : WebRequest::Get(url_);
+    if (!downloadFile_.empty()) request_->SetDownloadFile(downloadFile_);
     request_->SendWebRequest();
     lastRate_ = 0;
     lastTime_ = MonotonicMs();
+    attemptStart_ = lastTime_;
     timeout_ = ScaledRequestTimeout();
+    deadline_ = ScaledRequestDeadline();
 }
 
 bool WebRequestWrapper::MoveNext() {
@@ -89,6 +96,17 @@ bool WebRequestWrapper::MoveNext() {
             return true;
         }
         const int64_t now = MonotonicMs();
+        // The overall limit comes before progress, which a trickle would always show.
+        if (now - attemptStart_ >= deadline_) {
+            Log::Error("KanduWebRequest request deadline passed : " + url_ + " (" + std::to_string(deadline_) + " ms)");
+            state_ = StateType::Error;
+            return true;
+        }
+        // Waiting its turn for a connection is no stall.
+        if (request_->queued()) {
+            lastTime_ = now;
+            return true;
+        }
         const float rate = request_->downloadProgress();
         if (rate > lastRate_) {
             lastRate_ = rate;

@@ -1,5 +1,6 @@
 // One request as a routine: at most three attempts, 2,000 ms between them, and an
-// attempt given up after 30,000 ms without growth of the download progress. Only
+// attempt given up after 30,000 ms without growth of the download progress, or once it
+// has run for the RequestDeadline setting (10 minutes by default) however it progresses. Only
 // addresses that begin with "http" are tried again; local files get one attempt.
 // The finished request (or null after the last failure) goes to the callback, and
 // is valid only during that call.
@@ -31,6 +32,8 @@ public:
     static constexpr int64_t RequestTimeout = 30000;
     static int64_t ScaledRetryInterval();
     static int64_t ScaledRequestTimeout();
+    // The RequestDeadline setting, scaled like the waits.
+    static int64_t ScaledRequestDeadline();
 
     // A form makes the request a POST of it (read at each attempt); none makes a GET.
     WebRequestWrapper(std::string url, std::shared_ptr<Net::WWWForm> form, Callback callback,
@@ -38,6 +41,11 @@ public:
     ~WebRequestWrapper() override;
 
     bool MoveNext() override;
+
+    // Every attempt streams its body into this file on a thread of its own (see
+    // WebRequest::SetDownloadFile) instead of holding it; the callback's request then
+    // gives the byte count and CRC-32 of what the file holds.
+    void SetDownloadFile(std::string path) { downloadFile_ = std::move(path); }
 
     // Steps the routine on this thread until it ends, sleeping 10 ms after each step.
     void RunToEnd();
@@ -63,7 +71,10 @@ private:
     int64_t lastTime_ = 0;
     float lastRate_ = 0;
     int64_t timeout_ = 0;
+    int64_t attemptStart_ = 0;
+    int64_t deadline_ = 0;
     bool pollEveryStep_ = false;
+    std::string downloadFile_;
 };
 
 // Milliseconds of a monotonic clock: what the waits and the stall rule read.

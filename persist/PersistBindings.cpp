@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "PersistBindingsGen.h"
+
+#include "lite/DataPersistManager.h"
 #include "lite/Exception.h"
 #include "persist/ScriptSave.h"
 #include "script/Adapt.h"
@@ -295,4 +297,8 @@ void PropsSaveData_SetLong(PropsSaveData& self, std::optional<std::string> name,
 bool PropsSaveData_GetBool(PropsSaveData& self, std::optional<std::string> name) { return self.GetBool(Name(name)); }
 void PropsSaveData_SetBool(PropsSaveData& self, std::optional<std::string> name, bool val) { self.SetBool(Name(name), val); }
 
+}  // namespace Vantor::Kandu::IL::Bind
+
+namespace Vantor::Kandu::IL::Bind {
+bool DataPersistManager_get_IsCompleted() { return Vantor::Persist::DataPersistManager::IsCompleted(); }
 }  // namespace Vantor::Kandu::IL::Bind

@@ -3,7 +3,9 @@
 #include <unordered_map>
 
 #include "BindingsGen.h"
+#include "core/DevHelper.h"
 #include "core/MainThreadCallback.h"
+#include "core/UIUtils.h"
 #include "engine/Transform.h"
 #include "script/Adapt.h"
 #include "script/BindSupport.h"
@@ -73,6 +75,11 @@ int32_t GameObject_get_childCount(Engine::GameObject& self) { return self.transf
 std::shared_ptr<Engine::GameObject> Component_get_gameObject(Engine::Component& self) { return self.gameObject(); }
 int32_t Transform_get_childCount(Engine::Transform& self) { return self.childCount(); }
 std::shared_ptr<Engine::Texture2D> Sprite_get_texture(Engine::Sprite& self) { return self.texture(); }
+std::shared_ptr<Engine::Sprite> Sprite_Create(std::shared_ptr<Engine::Texture2D> texture, Engine::Rect rect,
+                                              Engine::Vector2 pivot) {
+    return Engine::Sprite::Create(std::move(texture), rect, pivot);
+}
+Engine::Rect Sprite_get_rect(Engine::Sprite& self) { return self.rect(); }
 std::shared_ptr<Engine::AudioClip> AudioSource_get_clip(Engine::AudioSource& self) { return self.clip(); }
 bool AudioSource_get_isPlaying(Engine::AudioSource& self) { return self.isPlaying(); }
 bool AudioSource_get_loop(Engine::AudioSource& self) { return self.loop(); }
@@ -183,4 +190,15 @@ Engine::Vector2 MathUtils_VectorLength(float angle, float length) {
 
 std::shared_ptr<ScvDomain> ScrivoEnv_get_Domain(ScrivoEnv& self) { return self.Domain; }
 
+}  // namespace Vantor::Kandu::IL::Bind
+
+namespace Vantor::Kandu::IL::Bind {
+float UIUtils_ScreenPixels2Cm(float value) { return Utils::UIUtils::ScreenPixels2Cm(value); }
+bool UIUtils_IsPointerOverUIObject(Engine::Vector2 pos) { return Utils::UIUtils::IsPointerOverUIObject(pos); }
+std::optional<std::string> UIUtils_ColorToHex(Engine::Color color) { return Utils::UIUtils::ColorToHex(color); }
+Engine::Color UIUtils_HexToColor(std::optional<std::string> hex) { return Utils::UIUtils::HexToColor(hex.value_or(std::string())); }
+}  // namespace Vantor::Kandu::IL::Bind
+
+namespace Vantor::Kandu::IL::Bind {
+void DevHelper_CheckMissComponents() { Tools::DevHelper::CheckMissComponents(); }
 }  // namespace Vantor::Kandu::IL::Bind

@@ -24,6 +24,7 @@ struct State {
     std::unordered_map<std::type_index, ClassInfo> classes;
     std::unordered_map<const void*, HostBox*> byAddress;
     std::unordered_map<HostBox*, bool> live;
+    std::unordered_map<std::type_index, DynamicTypeFn> dynamic;
     MonoClass* base = nullptr;
     MonoClassField* field = nullptr;
     uint32_t offset = 0;
@@ -106,18 +107,46 @@ void AttachRaw(MonoObject* proxy, HostBox* box) {
     FieldOf(proxy, s) = box;
 }
 
-MonoObject* WrapRaw(const std::shared_ptr<void>& obj, const std::type_info& type, const std::string& className) {
-    if (!obj) return nullptr;
+void SetDynamicType(const std::type_info& base, DynamicTypeFn fn) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.dynamic[std::type_index(base)] = std::move(fn);
+}
+
+MonoObject* WrapRaw(const std::shared_ptr<void>& given, const std::type_info& givenType, const std::string& className) {
+    if (!given) return nullptr;
     State& s = S();
     EnsureBase(s);
     BoxFactory make = nullptr;
     MonoClass* klass = nullptr;
+    std::shared_ptr<void> obj = given;
+    const std::type_info* typePtr = &givenType;
     {
         std::lock_guard<std::mutex> g(s.lock);
+        // The live proxy of the same object, whatever bound class it was made as, when
+        // it can be seen as the type asked for.
         auto it = s.byAddress.find(obj.get());
-        if (it != s.byAddress.end() && it->second->Type() == type && it->second->proxy) {
+        if (it != s.byAddress.end() && it->second->proxy &&
+            (it->second->Type() == givenType || it->second->CastTo(givenType))) {
             if (MonoObject* live = mono_gchandle_get_target(it->second->proxy)) return live;
         }
+        // A new proxy takes the object's most derived bound class.
+        if (auto d = s.dynamic.find(std::type_index(givenType)); d != s.dynamic.end()) {
+            DynamicType dt = d->second(given);
+            if (dt.type && dt.object) {
+                obj = dt.object;
+                typePtr = dt.type;
+                if (obj.get() != given.get()) {
+                    auto at = s.byAddress.find(obj.get());
+                    if (at != s.byAddress.end() && at->second->proxy && at->second->Type() == *typePtr)
+                        if (MonoObject* live = mono_gchandle_get_target(at->second->proxy)) return live;
+                }
+            }
+        }
+    }
+    const std::type_info& type = *typePtr;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
         auto ci = s.classes.find(std::type_index(type));
         if (ci == s.classes.end() && !className.empty()) {
             // A host type known to the caller by its script class name only.

@@ -4,6 +4,7 @@
 // collected proxy releases its box on the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -78,7 +79,18 @@ void Attach(MonoObject* proxy, std::shared_ptr<T> obj) {
     AttachRaw(proxy, make ? make(std::shared_ptr<void>(std::move(obj))) : new HostBoxT<T>(std::move(obj)));
 }
 
-// The proxy of a host object (the live one, or a new one of T's registered class); null for null.
+// The most derived bound type of an object handed out as a base type, with the object
+// as that type (for a new proxy of the right class).
+struct DynamicType {
+    const std::type_info* type = nullptr;
+    std::shared_ptr<void> object;
+};
+using DynamicTypeFn = std::function<DynamicType(const std::shared_ptr<void>&)>;
+// Registers how to find the most derived bound type of objects handed out as `base`.
+void SetDynamicType(const std::type_info& base, DynamicTypeFn fn);
+
+// The proxy of a host object (the live one, seen as T; or a new one of its most derived
+// bound class, or of T's registered class); null for null.
 MonoObject* WrapRaw(const std::shared_ptr<void>& obj, const std::type_info& type, const std::string& className);
 template <class T>
 MonoObject* Wrap(const std::shared_ptr<T>& obj) {

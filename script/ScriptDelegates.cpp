@@ -23,6 +23,12 @@ bool ScriptDelegateKey::Equals(const ::Vantor::DelegateKey& other) const {
 
 void ScriptDelegateKey::Call(void** args) const { del_.Invoke(args); }
 
+void* ScriptDelegateKey::ThunkOf(MonoObject* del) {
+    MonoMethod* invoke = mono_get_delegate_invoke(mono_object_get_class(del));
+    if (!invoke) throw Vantor::Sys::InvalidOperationException("Delegate without Invoke");
+    return mono_method_get_unmanaged_thunk(invoke);
+}
+
 namespace detail {
 bool OnMainThread() {
     // Before the engine core starts there is no frame loop to hand over to.

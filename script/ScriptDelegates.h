@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 #include "lite/Delegate.h"
 #include "script/Adapt.h"
@@ -21,14 +22,39 @@ public:
     explicit ScriptDelegateKey(MonoObject* del) : del_(del) {}
     bool Equals(const ::Vantor::DelegateKey& other) const override;
     MonoObject* Target() const { return del_.Target(); }
-    // Calls the delegate on the main thread (now, or queued when called from elsewhere).
+    // Calls the delegate now, with prepared argument pointers: main thread only (callers
+    // off the main thread hand the call over with detail::CallOnMainThread first).
     void Call(void** args) const;
+    // The same for arguments of primitive types (32/64-bit integers, floats, MonoBoolean),
+    // through the unmanaged thunk of the delegate's Invoke method: no argument array and
+    // no reflective call.
+    template <class... T>
+    void CallDirect(T... args) const {
+        MonoObject* del = Target();
+        if (!del) throw ::Vantor::Sys::NullReferenceException("Delegate is null");
+        if (!thunk_) thunk_ = ThunkOf(del);
+        using Fn = void (*)(MonoObject*, T..., MonoException**);
+        MonoException* exc = nullptr;
+        reinterpret_cast<Fn>(thunk_)(del, args..., &exc);
+        Mono::ThrowIfError(reinterpret_cast<MonoObject*>(exc));
+    }
 
 private:
+    static void* ThunkOf(MonoObject* del);
     ManagedDelegate del_;
+    mutable void* thunk_ = nullptr;  // the delegate's class is fixed, so is its Invoke
 };
 
 namespace detail {
+template <class T>
+inline constexpr bool kDirectArg = std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> ||
+                                   std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, bool>;
+template <class T>
+auto DirectArg(T v) {
+    if constexpr (std::is_same_v<T, bool>) return static_cast<MonoBoolean>(v ? 1 : 0);
+    else return v;
+}
+
 template <class T>
 struct ArgSlot {
     explicit ArgSlot(T v) : v(v) {}
@@ -52,7 +78,15 @@ template <class... A>
 ::Vantor::Delegate<void(A...)> HostDelegate(MonoObject* del) {
     if (!del) return nullptr;
     auto key = std::make_shared<const ScriptDelegateKey>(del);
-    std::function<void(A...)> fn = [key](A... a) {
+    std::function<void(A...)> fn;
+    if constexpr ((detail::kDirectArg<A> && ...)) {
+        fn = [key](A... a) {
+            if (detail::OnMainThread()) key->CallDirect(detail::DirectArg(a)...);
+            else detail::CallOnMainThread(key, [key, a...] { key->CallDirect(detail::DirectArg(a)...); });
+        };
+        return ::Vantor::Delegate<void(A...)>(std::move(fn), key);
+    }
+    fn = [key](A... a) {
         auto call = [key, slots = std::make_tuple(detail::ArgSlot<A>(a)...)]() mutable {
             std::apply(
                 [&](auto&... s) {

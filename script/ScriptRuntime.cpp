@@ -69,7 +69,7 @@ ScriptRuntime::ScriptRuntime() {
     if (!ReadFile(path, dll)) throw std::runtime_error("Cannot read the binding assembly " + path);
     bool hasMdb = ReadFile(path + ".mdb", mdb);
     std::string error;
-    binding_ = LoadAssembly(dll, hasMdb ? &mdb : nullptr, "Vantor.Bindings.dll", &error);
+    binding_ = LoadAssembly(std::move(dll), hasMdb ? &mdb : nullptr, "Vantor.Bindings.dll", &error);
     if (!binding_) throw std::runtime_error("Cannot load the binding assembly " + path + ": " + error);
 
     MonoClass* host = BindingClass("Vantor.Kandu.IL", "ScriptHost");
@@ -86,20 +86,32 @@ MonoClass* ScriptRuntime::BindingClass(const char* ns, const char* name) const {
     return binding_ ? mono_class_from_name(binding_, ns, name) : nullptr;
 }
 
-MonoImage* ScriptRuntime::LoadAssembly(const std::vector<uint8_t>& dll, const std::vector<uint8_t>* symbols,
-                                       const std::string& name, std::string* error) {
-    if (dll.empty()) {
+MonoImage* ScriptRuntime::LoadAssembly(std::vector<uint8_t> dll, const std::vector<uint8_t>* symbols,
+                                       const std::string& name, std::string* error, std::span<const uint8_t> bytes) {
+    if (bytes.empty()) bytes = dll;
+    if (bytes.empty()) {
         if (error) *error = "empty assembly data";
         return nullptr;
     }
-    keep_.push_back(dll);
-    std::vector<uint8_t>& data = keep_.back();
+    if (bytes.data() < dll.data() || bytes.data() + bytes.size() > dll.data() + dll.size()) {
+        if (error) *error = "assembly data outside its buffer";
+        return nullptr;
+    }
+    if (bytes.size() > UINT32_MAX) {
+        if (error) *error = "assembly data too large";
+        return nullptr;
+    }
+    // The image is read in place (no copy by the runtime): its bytes stay in keep_ (a
+    // moved vector keeps its buffer, so `bytes` still points into it).
+    keep_.push_back(std::move(dll));
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = mono_image_open_from_data_with_name(reinterpret_cast<char*>(data.data()),
-                                                           static_cast<uint32_t>(data.size()), 1, &status, 0,
+    MonoImage* image = mono_image_open_from_data_with_name(reinterpret_cast<char*>(const_cast<uint8_t*>(bytes.data())),
+                                                           static_cast<uint32_t>(bytes.size()), 0, &status, 0,
                                                            name.c_str());
     if (!image || status != MONO_IMAGE_OK) {
         if (error) *error = mono_image_strerror(status);
+        if (image) mono_image_close(image);
+        keep_.pop_back();
         return nullptr;
     }
     if (symbols && !symbols->empty()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -28,9 +29,12 @@ public:
     MonoClass* BindingClass(const char* ns, const char* name) const;
 
     // Loads an assembly from memory, with its symbol data (mcs' .mdb) when given. Null
-    // and `error` set on failure.
-    MonoImage* LoadAssembly(const std::vector<uint8_t>& dll, const std::vector<uint8_t>* symbols,
-                            const std::string& name, std::string* error);
+    // and `error` set on failure. The runtime reads the image from the given bytes,
+    // which it keeps for the process (moved in, they are not copied at all). When
+    // `image` is given it lies within `dll` (say, an entry stored in an archive that
+    // `dll` holds) and is the assembly; else `dll` is.
+    MonoImage* LoadAssembly(std::vector<uint8_t> dll, const std::vector<uint8_t>* symbols,
+                            const std::string& name, std::string* error, std::span<const uint8_t> image = {});
     void AddScriptImage(MonoImage* image);
     bool IsScriptImage(MonoImage* image) const;
     // Declared in a script assembly (not the binding assembly, not the class library).

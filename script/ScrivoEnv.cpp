@@ -17,13 +17,13 @@ void ScrivoEnv::Init(ScvDomain& domain) {
     Adaptor::RegisterHostAdaptors();
 }
 
-bool ScrivoEnv::Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes) {
+bool ScrivoEnv::Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* pdbBytes, std::span<const uint8_t> image) {
     if (!pdbBytes || pdbBytes->empty()) {
         Log::Error("Cannot find script pdb data");
         pdbBytes = nullptr;
     }
     std::string error;
-    if (!Domain->LoadAssembly(dllBytes, pdbBytes, &error)) {
+    if (!Domain->LoadAssembly(std::move(dllBytes), pdbBytes, &error, image)) {
         Log::Error("Cannot load script dll : " + error);
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     // Loads a script assembly from memory with its debug symbols (mcs writes .mdb symbol
     // data). Without symbols: "Cannot find script pdb data", and the assembly loads without.
     // A failure to load is logged and gives false.
-    bool Load(const std::vector<uint8_t>& dllBytes, const std::vector<uint8_t>* pdbBytes);
+    bool Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* pdbBytes, std::span<const uint8_t> image = {});
 
     // InvokeStaticMethod inside a guard; a failure is printed and gives none.
     ScriptValue ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,

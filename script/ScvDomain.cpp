@@ -10,10 +10,11 @@ using Vantor::Sys::Log;
 
 ScvDomain::ScvDomain(int flags) : flags_(flags) { ScriptRuntime::Get(); }
 
-bool ScvDomain::LoadAssembly(const std::vector<uint8_t>& dll, const std::vector<uint8_t>* symbols, std::string* error) {
+bool ScvDomain::LoadAssembly(std::vector<uint8_t> dll, const std::vector<uint8_t>* symbols, std::string* error,
+                             std::span<const uint8_t> bytes) {
     ScriptRuntime& rt = ScriptRuntime::Get();
     std::string name = "script" + std::to_string(images_.size()) + ".dll";
-    MonoImage* image = rt.LoadAssembly(dll, symbols, name, error);
+    MonoImage* image = rt.LoadAssembly(std::move(dll), symbols, name, error, bytes);
     if (!image) return false;
     rt.AddScriptImage(image);
     images_.push_back(image);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,7 +23,8 @@ public:
     int Flags() const noexcept { return flags_; }
 
     // Loads a script assembly; false (with `error`) when it cannot be loaded.
-    bool LoadAssembly(const std::vector<uint8_t>& dll, const std::vector<uint8_t>* symbols, std::string* error);
+    bool LoadAssembly(std::vector<uint8_t> dll, const std::vector<uint8_t>* symbols, std::string* error,
+                      std::span<const uint8_t> image = {});
     const std::vector<MonoImage*>& Images() const noexcept { return images_; }
 
     // A script type by its full name ("Ns.Name"; nested "Ns.Outer/Inner"), or null.

@@ -38,6 +38,15 @@ for overloads) that is written by hand. Instance members get the host object as
 C++ function runs, and a C++ exception becomes a managed exception in the script.
 Every trampoline counts its calls (BindingHits, script/BindingHits.h), so that a test can
 tell which bound members scripts reached.
+
+The trampolines are registered as raw internal calls: the runtime calls them without the
+transition into its GC-safe state (and back) that it puts around a plain internal call.
+That transition costs more than most members do (about 90 ns a call here), and a
+trampoline works on managed objects anyway (proxies, texts, delegates), which is only
+sound while the thread stays in the runtime's managed state. A trampoline that blocks
+is stopped by the collector like managed code (under the runtime's default suspend a
+thread that runs native code in the managed state is stopped by a signal); only fully
+cooperative suspend, which this host does not enable, would ask more of them.
 """
 import os
 import re
@@ -509,7 +518,7 @@ def cpp(out_h, out_cpp, paths, register='RegisterGeneratedBindings', refs=()):
             c.append('    }')
             c.append('}')
             c.append('')
-            reg.append(f'    mono_add_internal_call("{k.full}::_{m.stub}", reinterpret_cast<const void*>(&T_{fn}));')
+            reg.append(f'    mono_dangerous_add_raw_internal_call("{k.full}::_{m.stub}", reinterpret_cast<const void*>(&T_{fn}));')
         h.append('')
     n = max(len(hit_names), 1)
     c[body_start:body_start] = [

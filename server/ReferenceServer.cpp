@@ -207,6 +207,7 @@ std::optional<FaultRule> FaultRule::FromJson(const nlohmann::json& j, std::strin
     else if (kind == "stall-before-headers") r.kind = Kind::StallBeforeHeaders;
     else if (kind == "reset") r.kind = Kind::Reset;
     else if (kind == "close") r.kind = Kind::Close;
+    else if (kind == "trickle") r.kind = Kind::Trickle;
     else {
         error = "unknown fault kind \"" + kind + "\"";
         return std::nullopt;
@@ -621,6 +622,10 @@ void ReferenceServer::Send(const httplib::Request& req, httplib::Response& res, 
             case FaultRule::Kind::Stall:
                 if (!stalled->exchange(true) && !Sleep(rule->ms, localPort, remotePort)) return false;
                 break;
+            case FaultRule::Kind::Trickle:
+                if (offset >= size) return true;
+                if (!Sleep(rule->ms, localPort, remotePort)) return false;
+                return sink.write(data->data() + offset, 1);
             case FaultRule::Kind::Reset:
                 ResetConnection(localPort, remotePort);
                 return false;

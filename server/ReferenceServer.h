@@ -13,7 +13,8 @@
 //   /_control/hits      GET ?path=...: requests seen on that path
 //
 // Faults are switched per path and per request count on that path: an HTTP status,
-// a stall (before the headers, or after some body bytes), a connection reset after
+// a stall (before the headers, or after some body bytes), a trickle (after some body
+// bytes, one byte every `ms`), a connection reset after
 // some body bytes, or a plain close. The keys are the same settings the client uses.
 #pragma once
 
@@ -41,7 +42,7 @@ struct Response;
 namespace Vantor::Server {
 
 struct FaultRule {
-    enum class Kind { Status, Stall, StallBeforeHeaders, Reset, Close };
+    enum class Kind { Status, Stall, StallBeforeHeaders, Reset, Close, Trickle };
     // Exact path, or a prefix followed by "*".
     std::string path;
     // Request counts on the path that the rule takes, from 1; to = 0 means no end.
@@ -49,7 +50,7 @@ struct FaultRule {
     int to = 0;
     Kind kind = Kind::Status;
     int status = 500;
-    // Stall length.
+    // Stall length; for a trickle, the pause before each byte.
     int64_t ms = 0;
     // Body bytes sent before a stall, reset or close; -1 means half the body.
     int64_t after = -1;

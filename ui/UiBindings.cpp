@@ -5,6 +5,7 @@
 #include "UiBindingsGen.h"
 #include "engine/Object.h"
 #include "script/ScriptDelegates.h"
+#include "ui/Effects.h"
 #include "ui/RichText.h"
 #include "lite/MsgDispatcher.h"
 #include "script/BindSupport.h"
@@ -219,6 +220,48 @@ void RichTextCom_set_LINK_EVENT(MonoObject* value) {
         };
     slot = LinkHandler(std::move(fn), key);
     RT::RichTextCom::LINK_EVENT().AddListener(slot);
+}
+
+// ---------------------------------------------------------------- effects
+
+namespace {
+std::function<void()> ActionOf(MonoObject* del) {
+    auto d = HostDelegate<>(del);
+    if (!d) return nullptr;
+    return [d] { d(); };
+}
+std::shared_ptr<Engine::Graphic> GraphicOf(const std::shared_ptr<Engine::GameObject>& go) {
+    return go ? go->GetComponent<Engine::Graphic>() : nullptr;
+}
+}  // namespace
+
+std::shared_ptr<Vantor::Kandu::Effect::ImageFlashEffect> ImageFlashEffect_New(std::shared_ptr<Engine::GameObject> go) {
+    return std::make_shared<Vantor::Kandu::Effect::ImageFlashEffect>(go);
+}
+std::shared_ptr<Vantor::Kandu::Effect::ImageFlashEffect> ImageFlashEffect_StartEffect(
+    Vantor::Kandu::Effect::ImageFlashEffect& self) {
+    self.StartEffect();
+    return self.shared_from_this();
+}
+void ImageFlashEffect_StopEffect(Vantor::Kandu::Effect::ImageFlashEffect& self) { self.StopEffect(); }
+
+void ShaderUtils_SetUVFramesShader4Image(std::shared_ptr<Engine::GameObject> go, std::shared_ptr<Engine::Sprite> sprite,
+                                         int32_t frameWidth, int32_t frameHeight, int32_t frameCount,
+                                         float frameInterval, int32_t playTimes, MonoObject* callback) {
+    Vantor::Kandu::Shader::ShaderUtils::SetUVFramesShader4Image(go, std::move(sprite), frameWidth, frameHeight,
+                                                                 frameCount, frameInterval, playTimes,
+                                                                 ActionOf(callback));
+}
+void ShaderUtils_SetUVFramesShader4RawImage(std::shared_ptr<Engine::GameObject> go,
+                                            std::shared_ptr<Engine::Texture2D> texture, int32_t frameWidth,
+                                            int32_t frameHeight, int32_t frameCount, float frameInterval,
+                                            int32_t playTimes, MonoObject* callback) {
+    Vantor::Kandu::Shader::ShaderUtils::SetUVFramesShader4RawImage(go, std::move(texture), frameWidth, frameHeight,
+                                                                    frameCount, frameInterval, playTimes,
+                                                                    ActionOf(callback));
+}
+void ShaderUtils_ReplayUVFrames(std::shared_ptr<Engine::GameObject> go, int32_t playTimes, MonoObject* callback) {
+    Vantor::Kandu::Shader::ShaderUtils::ReplayUVFrames(GraphicOf(go), playTimes, ActionOf(callback));
 }
 
 }  // namespace Vantor::Kandu::IL::Bind

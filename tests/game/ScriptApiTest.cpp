@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,10 @@
 #include "engine/Application.h"
 #include "engine/Assets.h"
 #include "engine/Input.h"
+#include "engine/Random.h"
+#include "input/MobileEvents.h"
 #include "engine/SceneManager.h"
+#include "engine/Screen.h"
 #include "game/GameConst.h"
 #include "lite/DataPersistManager.h"
 #include "game/GameScene.h"
@@ -41,6 +45,14 @@ std::shared_ptr<Game::GameScriptEnv> Scripts() {
         return e;
     }();
     return env;
+}
+
+// Zeroes the native stack below the caller: the runtime scans thread stacks
+// conservatively, so a stale slot left there by an earlier script call could keep a
+// released script object alive.
+[[gnu::noinline]] void ScrubStack() {
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof(area); ++i) area[i] = 0;
 }
 
 const char* const kUcid = "0123456789abcdef0123456789abcdef";
@@ -84,6 +96,23 @@ protected:
     }
 
     void Logging() { Ok("Logging"); }
+    void Dispatch() { Ok("Dispatch"); }
+    void Helpers() { Ok("Helpers"); }
+    // Files written by scripts; the LZMA file read back by xz.
+    void Files() {
+        Ok("Files", {tmp.string()});
+        auto r = VantorTest::RunCommand("xz --format=lzma -dc '" + (tmp / "packed.lzma").string() + "' | wc -c");
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_EQ(std::stoi(r.out), 300);
+    }
+    // Archives made by scripts, read back by Python's zipfile.
+    void Zip() {
+        Ok("Zip", {tmp.string()});
+        auto r = VantorTest::RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + (tmp / "made" / "f.zip").string() +
+                                        "'); print(z.namelist(), z.read('x/one.txt').decode())\"");
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find("['x/one.txt'] single"), std::string::npos) << r.out;
+    }
     void Records() { Ok("Records"); }
 
     void Beats() {
@@ -95,6 +124,7 @@ protected:
         VantorEngine::_onExitGame();
         EXPECT_EQ(Call("Frames"), IL::ScriptValue(6));
         Ok("EngineCheck");
+        ScrubStack();
         Ok("EngineReleased");
         Frames(1);
         EXPECT_EQ(Call("Frames"), IL::ScriptValue(6)) << "no handler left on the beat";
@@ -119,6 +149,15 @@ protected:
     void ObjectsAndGeometry() {
         Ok("Objects");
         Ok("Geometry");
+        Engine::Screen::SetDpi(254);
+        Ok("UIHelpers");
+        Ok("Comparers");
+        auto broken = Engine::GameObject::Create("broken");
+        broken->AddMissingScript();
+        engineErrors.clear();
+        Call("DevCheck");
+        EXPECT_EQ(engineErrors, std::vector<std::string>{"Miss Componments in [broken]"});
+        Engine::Screen::ResetForTests();
     }
 
     void ResourcesAndSound() {
@@ -173,7 +212,36 @@ protected:
         Expect("InputCheck",
                   IL::ScriptValue(std::string("down(100.00, 100.00),fingers1,up(100.00, 100.00),click(100.00, 100.00),"
                                               "left(5.00, 5.00),scroll2")));
+        ScrubStack();
         Ok("InputReleased");
+    }
+
+    // A failing script callback is an error of its caller, never a crash: the engine logs
+    // a failed next-frame call; the host code that raised the event gets the script's error.
+    void Failing() {
+        Ok("ThrowNextFrame");
+        Frames(1);
+        std::string errors;
+        for (auto& e : log.Errors()) errors += e + "\n";
+        EXPECT_NE(errors.find("Execute next frame action error"), std::string::npos) << errors;
+        try {
+            Vantor::Kandu::Core::VantorEngine::_onActive(false);
+            ADD_FAILURE() << "the handler's error reaches the caller";
+        } catch (const IL::ScriptException& e) {
+            EXPECT_EQ(e.Kind(), "System.ArgumentException");
+            EXPECT_EQ(e.Message(), "failed on pause False");
+        }
+        Ok("ThrowCleanup");
+    }
+
+    // A worker thread calls a script callback: the call waits for the main thread's frame.
+    void Threads() {
+        Ok("ThreadsStart");
+        auto click = GameConst::IEM->GetOrNewEvent<Vantor::Kandu::InputEvent::Mobile::SinglePointEvent>();
+        std::thread([click] { click->OnClick(Engine::Vector2(3, 4)); }).join();
+        EXPECT_EQ(Call("ThreadCalls"), IL::ScriptValue(0)) << "not run on the worker";
+        Frames(1);
+        Ok("ThreadsCheck");
     }
 
     void Registry() {
@@ -190,7 +258,11 @@ protected:
         EXPECT_EQ(Call("Layers"), IL::ScriptValue(std::string("True,False,False")));
     }
 
-    void Stores() { Ok("Stores", {(tmp / "store").string()}); }
+    void Stores() {
+        Ok("Stores", {(tmp / "store").string()});
+        ASSERT_TRUE(RunUntil([] { return Vantor::Persist::DataPersistManager::IsCompleted(); }));
+        Ok("StoresSaved", {(tmp / "store").string()});
+    }
 
     void Environment() {
         auto reports = tmp / "reports.log";
@@ -222,6 +294,23 @@ protected:
         Frames(2);
     }
 
+    // A board from a CSV table, three items merged, drops from a drop-table set
+    // (tests/game/scripts/BoardScripts.cs).
+    void Board() {
+        Engine::Random::InitState(11);
+        auto r = Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.Board", "MergeThree", nullptr);
+        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << (log.Errors().empty() ? "" : log.Errors().front());
+        EXPECT_EQ(std::get<std::string>(r).substr(0, 9), "merged 7 ") << std::get<std::string>(r);
+        EXPECT_EQ(std::get<std::string>(r).find("coin"), std::string::npos) << std::get<std::string>(r);
+        for (const char* m : {"Footprints", "Tables"})
+            EXPECT_EQ(Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.Board", m, nullptr),
+                      IL::ScriptValue(std::string("ok")))
+                << m << ": " << (log.Errors().empty() ? "" : log.Errors().back());
+        // A script table that returns the wrong kind of list fails the whole set.
+        EXPECT_EQ(Scripts()->Scv()->ExecuteStaticMethod("Zelk.Tarvo.ApiTest.Board", "BadScriptTable", nullptr),
+                  IL::ScriptValue(std::string("failed InvalidCastException")));
+    }
+
     void Collections() {
         auto r = Call("Collections");
         ASSERT_TRUE(std::holds_alternative<std::string>(r));
@@ -233,6 +322,10 @@ protected:
 
 TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
 TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
+TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
+TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
+TEST_F(ScriptApiTest, ZipArchivesMadeChangedReadAndUnpacked) { Zip(); }
+TEST_F(ScriptApiTest, FilesWrittenReadFoundCopiedAndMoved) { Files(); }
 TEST_F(ScriptApiTest, FrameBeatAndLifeEventsCallScriptHandlersWhileSubscribed) { Beats(); }
 TEST_F(ScriptApiTest, GameClockFollowsTheHost) { Clock(); }
 TEST_F(ScriptApiTest, ActionSetFinishesOnceItsScriptActionsEnd) { ActionSet(); }
@@ -241,15 +334,22 @@ TEST_F(ScriptApiTest, EngineObjectHelpersAndGeometry) { ObjectsAndGeometry(); }
 TEST_F(ScriptApiTest, ResourcesLoadAndASoundPlaysOnAChannel) { ResourcesAndSound(); }
 TEST_F(ScriptApiTest, GameServerRequestsFromScriptsReachTheReferenceServer) { Server(); }
 TEST_F(ScriptApiTest, GesturesFromInjectedInputCallScriptHandlers) { Gestures(); }
+TEST_F(ScriptApiTest, CallbackFromAnotherThreadRunsOnTheMainThread) { Threads(); }
+TEST_F(ScriptApiTest, AFailingScriptCallbackIsLogged) { Failing(); }
 TEST_F(ScriptApiTest, RegistryAndSwitchesReadAndReplaced) { Registry(); }
 TEST_F(ScriptApiTest, TextStoresTypedPropertiesAndDataPath) { Stores(); }
 TEST_F(ScriptApiTest, ScriptEnvironmentCallsAndTheErrorReport) { Environment(); }
 TEST_F(ScriptApiTest, LoadingSaveDataAndSceneMembers) { EarlierLayers(); }
 TEST_F(ScriptApiTest, CollectionTypesInitEveryInstantiation) { Collections(); }
+TEST_F(ScriptApiTest, BoardFromACsvTableMergesThreeItemsAndDraws) { Board(); }
 
 // Every listed member that a binding table backs was called by the scripts above.
 TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Records();
+    Dispatch();
+    Helpers();
+    Zip();
+    Files();
     Clock();
     ActionSet();
     Scheduler();
@@ -263,7 +363,8 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     EarlierLayers();
     Collections();
     Beats();    // raises the exit event
-    Logging();  // last: the script replaces the log's sinks
+    Logging();  // the script replaces the log's sinks
+    Board();    // after the beat test, whose collected handler no other script may keep
     // The folders below the UI layer; each later folder's script test checks its own lines.
     size_t lines = 0;
     auto uncalled = IL::BindingHits::Uncalled(

@@ -2,6 +2,7 @@
 // with the demo's packages, step by step and through its failure branches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,9 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "game/StartupScene.h"
+#include "lite/DataUtils.h"
 #include "lite/PropsSaveData.h"
 #include "lite/TextFilesSource.h"
 #include "lite/Settings.h"
+#include "lite/ZipUtils.h"
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
 
@@ -158,4 +161,79 @@ TEST_F(StartupTest, FailureBranchesEndInTheErrorSceneWithTheirCause) {
         const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;
         EXPECT_EQ(reported, c.reported);
     }
+}
+
+// A script package whose assembly is stored (not compressed) is run from the package's
+// own bytes; one whose stored assembly is damaged ends start-up naming the cause.
+TEST_F(StartupTest, AStoredAssemblyRunsInPlaceAndADamagedOneIsNamed) {
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto dll = read(fs::path(VANTOR_BINARY_DIR) / "demo" / "Demo.dll");
+    const auto mdb = read(fs::path(VANTOR_BINARY_DIR) / "demo" / "Demo.dll.mdb");
+    ASSERT_FALSE(dll.empty());
+    auto package = Vantor::Utils::ZipUtils::Create([&](Vantor::Utils::ZipArchive* z) {
+        Vantor::Utils::ZipUtils::AddStored(z, "0", dll);
+        Vantor::Utils::ZipUtils::Add(z, "1", mdb);
+    });
+    const auto at = std::search(package.begin(), package.end(), dll.begin(), dll.end());
+    ASSERT_NE(at, package.end());
+    auto write = [&](std::vector<uint8_t> bytes) {
+        Vantor::Utils::DataUtils::XorEncode(bytes, Vantor::Kandu::Net::Settings::Defaults().SysDataKey);
+        std::ofstream(dir / "res" / "init.res", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(package);
+    StartServer();
+    ClientRun run = Client();
+    EXPECT_EQ(run.code, 0) << run.Text();
+    EXPECT_TRUE(run.Has(" mode, " + std::to_string(dll.size()) + " bytes")) << run.Text();
+    EXPECT_TRUE(run.Has("[Demo] Zelk.Tarvo.InitMain.Main: the game's entry point runs")) << run.Text();
+
+    TearDown();
+    SetUp();
+    package[static_cast<size_t>(at - package.begin()) + dll.size() / 2] ^= 0x10;
+    write(package);
+    StartServer();
+    run = Client();
+    EXPECT_EQ(run.code, 3) << run.Text();
+    EXPECT_TRUE(run.Has("start-up failed: The script package init.res is damaged (CRC-32 mismatch in file \"0\" of "
+                        "archive \"init.res\")"))
+        << run.Text();
+}
+
+// A server whose crc names the version but is not the file's CRC-32 still starts the game
+// (one warning); a cached package damaged in place is fetched again, and the start-up
+// line says so; the next run takes the cache.
+TEST_F(StartupTest, AServerCrcThatIsNoChecksumAndADamagedCachedPackage) {
+    const fs::path package = dir / "res" / "init.res";
+    nlohmann::ordered_json rec;
+    rec["name"] = "init.res";
+    rec["crc"] = 12345;
+    rec["size"] = fs::file_size(package);
+    rec["time"] = 100;
+    std::ofstream(dir / "res" / "init.res.ver") << rec.dump();
+    StartServer();
+    ClientRun first = Client();
+    ASSERT_EQ(first.code, 0) << first.Text();
+    EXPECT_TRUE(first.Has("[Warning] Downloaded resource init.res has the CRC-32")) << first.Text();
+    EXPECT_TRUE(first.Has("[Startup] Package init.res from Web")) << first.Text();
+
+    const fs::path cached = dir / "data" / "res" / "init.res";
+    std::fstream f(cached, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(100);
+    const char c = static_cast<char>(f.get());
+    f.seekp(100);
+    f.put(static_cast<char>(c ^ 0x40));
+    f.close();
+    ClientRun second = Client();
+    ASSERT_EQ(second.code, 0) << second.Text();
+    EXPECT_TRUE(second.Has("Cached resource init.res is damaged")) << second.Text();
+    EXPECT_TRUE(second.Has("[Startup] Package init.res from Web")) << second.Text();
+
+    ClientRun third = Client();
+    ASSERT_EQ(third.code, 0) << third.Text();
+    EXPECT_TRUE(third.Has("[Startup] Package init.res from Local")) << third.Text();
+    EXPECT_FALSE(third.Has("[Warning]")) << third.Text();
 }

@@ -202,6 +202,10 @@ TEST(FileIOTest, ReadsWholeFilesWithinTheCap) {
     Put(dir / "ten", "0123456789");
     EXPECT_EQ(FileIO::ReadText(dir / "ten"), std::optional<std::string>("0123456789"));
     EXPECT_EQ(FileIO::ReadText(dir / "ten", {.maxSize = 10}), std::optional<std::string>("0123456789"));
+    // Read into a buffer of exactly its size: never grown (and copied) to see the end.
+    auto ten = FileIO::ReadFile(dir / "ten");
+    ASSERT_TRUE(ten);
+    EXPECT_EQ(ten->capacity(), 10u);
     std::string message;
     EXPECT_EQ(Kind([&] { FileIO::ReadFile(dir / "ten", {.maxSize = 9}); }, &message), "IOException");
     EXPECT_NE(message.find("10 bytes, more than the 9 allowed"), std::string::npos) << message;

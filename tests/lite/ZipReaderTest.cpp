@@ -123,6 +123,27 @@ TEST_F(ZipReaderTest, DataStartsAfterTheLocalHeadersOwnExtraField) {
     EXPECT_EQ(AsString(r.loadFile("BIG.txt")), ReadString(Path("Big.TXT")));
 }
 
+// A stored entry over a byte array is viewed where it lies, after the same checks as a
+// read; compressed entries and archives over files are not viewed.
+TEST_F(ZipReaderTest, StoredEntriesOfAByteArrayAreViewedInPlace) {
+    auto bytes = Bytes("stored.zip");
+    ZipReader r(bytes, "stored.zip");
+    const auto view = r.viewFile(r.getFileRecord(0));
+    ASSERT_EQ(AsString(std::vector<uint8_t>(view.begin(), view.end())), ReadString(Path("a.txt")));
+    EXPECT_TRUE(view.data() > bytes.data() && view.data() + view.size() <= bytes.data() + bytes.size());
+
+    EXPECT_TRUE(ZipReader(Path("stored.zip")).viewFile(r.getFileRecord(0)).empty());
+    auto deflated = Bytes("deflated.zip");
+    ZipReader d(deflated, "deflated.zip");
+    EXPECT_TRUE(d.viewFile(d.getFileRecord(1)).empty());
+
+    bytes[static_cast<size_t>(view.data() - bytes.data())] ^= 1;
+    ZipReader damaged(bytes, "t");
+    std::string msg;
+    EXPECT_EQ(Kind([&] { damaged.viewFile(damaged.getFileRecord(0)); }, &msg), "ArgumentException");
+    EXPECT_EQ(msg, "CRC-32 mismatch in file \"a.txt\" of archive \"t\"");
+}
+
 TEST_F(ZipReaderTest, NamesMatchWithoutRegardToCase) {
     ZipReader r(Path("utf8.zip"));
     EXPECT_EQ(r.getFiles(), (std::vector<std::string>{"daten/größe.txt", "中文/文件.txt"}));

@@ -62,6 +62,7 @@ TEST_F(ZipUtilsTest, WrittenArchivesPassUnzipAndPython) {
         ZipUtils::Add(z, "1", std::vector<uint8_t>{'p', 'd', 'b'});
         ZipUtils::Add(z, "dir/Größe.txt", std::string_view("größe"));
         ZipUtils::Add(z, "big.txt", std::string_view(big));
+        ZipUtils::AddStored(z, "stored.txt", std::span<const uint8_t>(AsBytes(big)));
         // Entries written in this session read back before the archive is closed.
         EXPECT_EQ(ZipUtils::ReadText(z, "dir/Größe.txt"), "größe");
     });
@@ -70,11 +71,14 @@ TEST_F(ZipUtilsTest, WrittenArchivesPassUnzipAndPython) {
     auto t = RunShell("unzip -t " + Quote(path));
     EXPECT_EQ(t.code, 0) << t.out;
     EXPECT_NE(t.out.find("No errors detected"), std::string::npos) << t.out;
-    EXPECT_EQ(PythonListing(dir, path), "0=assembly\n1=pdb\ndir/Größe.txt=größe\nbig.txt=" + big + "\n");
-    // Deflated at the best level, and read by our own reader as well.
+    EXPECT_EQ(PythonListing(dir, path),
+              "0=assembly\n1=pdb\ndir/Größe.txt=größe\nbig.txt=" + big + "\nstored.txt=" + big + "\n");
+    // Deflated at the best level (or stored), and read by our own reader as well.
     ZipReader r(bytes, "out");
     EXPECT_EQ(r.getFileRecord(3).compressionMethod, 8);
     EXPECT_EQ(AsString(r.loadFile("big.txt")), big);
+    EXPECT_EQ(r.getFileRecord(4).compressionMethod, 0);
+    EXPECT_EQ(r.getFileRecord(4).compressedSize, big.size());
 
     // Start-up's reading of a package: entries "0" and "1" inside the callback.
     std::optional<std::vector<uint8_t>> assembly, symbols;
@@ -281,4 +285,110 @@ make('linkin.zip', [('sub/target.txt', 't', 0), ('sub/link', 'target.txt', 0o120
     std::string msg;
     EXPECT_EQ(Kind([&] { ZipUtils::Unzip(dir / "linkin.zip", dir / "t-through"); }, &msg), "IOException");
     EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
+namespace {
+
+// An archive of one deflated entry whose headers (local and central) are rewritten to
+// declare `declared` bytes: a bomb when the data holds more, a cut entry when less.
+std::vector<uint8_t> Misdeclared(const std::string& name, size_t realSize, uint32_t declared) {
+    std::vector<uint8_t> data(realSize, 'z');
+    auto bytes = ZipUtils::Create([&](ZipArchive* z) { ZipUtils::Add(z, name, std::span<const uint8_t>(data)); });
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+        if (bytes[i] != 0x50 || bytes[i + 1] != 0x4b) continue;
+        if (bytes[i + 2] == 0x03 && bytes[i + 3] == 0x04) put32(i + 22, declared);  // local header
+        if (bytes[i + 2] == 0x01 && bytes[i + 3] == 0x02) put32(i + 24, declared);  // central header
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Entries are held to their declared sizes and to the caller's limit, and the error
+// names the entry and the cause.
+TEST_F(ZipUtilsTest, EntriesAreCappedAtTheirDeclaredSizeAndTheCallersLimit) {
+    const auto bomb = Misdeclared("0", 64u << 20, 1024);   // 64 MiB of data declaring 1 KiB
+    const auto cut = Misdeclared("0", 1024, 2000000000u);  // 1 KiB of data declaring ~2 GB
+    const auto good = ZipUtils::Create([](ZipArchive* z) { ZipUtils::Add(z, "0", std::string_view("0123456789")); });
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* archive;
+        uint64_t limit;
+        const char* cause;  // empty: reads fine
+    } cases[] = {
+        {"bomb", &bomb, ZipUtils::kNoLimit, "holds more than its declared 1024 bytes"},
+        {"cut", &cut, ZipUtils::kNoLimit, "ends after 1024 of its declared 2000000000 bytes"},
+        {"cut, limited", &cut, 1u << 20, "declares 2000000000 bytes, more than the 1048576 bytes allowed"},
+        {"good, limit above", &good, 10, ""},
+        {"good, limit below", &good, 9, "declares 10 bytes, more than the 9 bytes allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool text : {false, true}) {
+            std::string msg;
+            auto kind = Kind([&] {
+                ZipUtils::Read(*c.archive, [&](ZipArchive* z) {
+                    if (text) ZipUtils::ReadText(z, "0", c.limit);
+                    else ZipUtils::ReadBin(z, "0", c.limit);
+                });
+            }, &msg);
+            if (!*c.cause) {
+                EXPECT_EQ(kind, "none") << msg;
+                continue;
+            }
+            EXPECT_EQ(kind, "InvalidDataException");
+            EXPECT_NE(msg.find("Zip entry 0 "), std::string::npos) << msg;
+            EXPECT_NE(msg.find(c.cause), std::string::npos) << msg;
+        }
+    }
+
+    // Move copies no more than the declared size: the failure is logged inside Create,
+    // with its cause.
+    ZipUtils::Create(bomb, [](ZipArchive* z) { ZipUtils::Move(z, "0", "moved"); });
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_EQ(log.Errors().back(), "An error occurred while processing the compressed data");
+    bool causeLogged = false;
+    for (const auto& r : log.Records())
+        causeLogged |= r.type == LogType::Error && r.exMessage.find("holds more than its declared 1024") != std::string::npos;
+    EXPECT_TRUE(causeLogged);
+
+    // Unzip stops at the declared size and leaves no partial file behind.
+    for (const auto* archive : {&bomb, &cut}) {
+        const std::string target = dir / ("unzip" + std::to_string(archive == &bomb));
+        std::string msg;
+        EXPECT_EQ(Kind([&] { ZipUtils::Unzip(*archive, target); }, &msg), "InvalidDataException");
+        EXPECT_NE(msg.find("Zip entry 0 "), std::string::npos) << msg;
+        EXPECT_FALSE(fs::exists(target + "/0"));
+    }
+}
+
+// Read opens the caller's bytes where they lie: entries read as from a copy, the bytes
+// stay as they were, and data that is no archive raises the archive error.
+TEST_F(ZipUtilsTest, ReadOpensBytesInPlace) {
+    const auto bytes = ZipUtils::Create([](ZipArchive* z) {
+        ZipUtils::Add(z, "0", std::string_view("assembly"));
+        ZipUtils::Add(z, "1", std::string_view("symbols"));
+    });
+    const auto before = bytes;
+    std::optional<std::vector<uint8_t>> a, b, missing;
+    ZipUtils::Read(bytes, [&](ZipArchive* z) {
+        a = ZipUtils::ReadBin(z, "0");
+        b = ZipUtils::ReadBin(z, "1");
+        missing = ZipUtils::ReadBin(z, "2");
+        EXPECT_TRUE(ZipUtils::HasEntry(z, "1"));
+    });
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::string(a->begin(), a->end()), "assembly");
+    EXPECT_EQ(std::string(b->begin(), b->end()), "symbols");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(bytes, before);
+    // What the callback throws reaches the caller.
+    EXPECT_EQ(Kind([&] { ZipUtils::Read(bytes, [](ZipArchive*) { throw Vantor::Sys::IOException("boom"); }); }),
+              "IOException");
+    std::vector<uint8_t> junk(100, 7);
+    EXPECT_EQ(Kind([&] { ZipUtils::Read(junk, nullptr); }), "InvalidDataException");
+    EXPECT_EQ(Kind([&] { ZipUtils::Read(std::vector<uint8_t>{}, nullptr); }), "InvalidDataException");
 }

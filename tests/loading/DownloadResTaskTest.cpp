@@ -2,6 +2,8 @@
 // folder and a data folder that persist across "runs" (fresh tasks).
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <nlohmann/json.hpp>
 
 #include "core/ObjectBus.h"
@@ -199,6 +201,59 @@ TEST_F(DownloadTest, CorruptCachedCopyIsReplaced) {
     EXPECT_TRUE(log.Contains("Cached resource res/pkg.res does not match its record, not used"));
 }
 
+// A server whose crc only names the version (it is not the CRC-32 of the file): a fresh
+// download of the right size is taken (one warning), cached with the client's own check,
+// and taken from the cache on the next run; a damaged cached copy fails that check and is
+// fetched again, and the step then reports Web. Both ways a download takes: held, and
+// streamed into its file.
+TEST_F(DownloadTest, ServerCrcThatIsNoChecksumAndTheClientsOwnCheckOfTheCache) {
+    const uint64_t streamAbove = DownloadResTask::StreamAbove;
+    for (const uint64_t limit : {streamAbove, uint64_t(0)}) {
+        SCOPED_TRACE(limit ? "held" : "streamed");
+        DownloadResTask::StreamAbove = limit;
+        const std::string name = limit ? "held.res" : "streamed.res";
+        const uint32_t crc = RecordOf("", served).crc ^ 0x5A5A5A5Au;
+        ResInfo rec = RecordOf(name, served);
+        rec.crc = crc;
+        WriteText(tmp / "server" / (name + ".ver"), rec.ToString());
+        const std::string file = name + "." + std::to_string(crc);
+        Serve(file, served);
+        log.Clear();
+
+        EXPECT_EQ(RunName(name), served);
+        EXPECT_EQ(task->ResType(), ResSourceType::Web);
+        int warnings = 0;
+        for (const auto& m : log.Messages(Vantor::Sys::LogType::Info))
+            warnings += m.find("[Warning] Downloaded resource " + name + " has the CRC-32") != std::string::npos;
+        EXPECT_EQ(warnings, 1);
+        EXPECT_FALSE(log.Contains("does not match"));
+        EXPECT_EQ(Read(Cached(name)), served);
+        EXPECT_EQ(ReadText(Cached(name + ".chk")),
+                  std::to_string(served.size()) + " " + std::to_string(RecordOf("", served).crc));
+        EXPECT_FALSE(fs::exists(Cached(name + ".part")));
+
+        // The next run takes the cache: it passes the client's check, nothing is fetched.
+        EXPECT_EQ(RunName(name), served);
+        EXPECT_EQ(task->ResType(), ResSourceType::Local);
+        EXPECT_EQ(Hits(file), 1);
+
+        // Damaged in place (same size): found on load, fetched again, reported as Web.
+        Bytes flipped = served;
+        flipped[777] ^= 0x01;
+        Write(Cached(name), flipped);
+        log.Clear();
+        EXPECT_EQ(RunName(name), served);
+        EXPECT_EQ(task->ResType(), ResSourceType::Web);
+        EXPECT_EQ(Hits(file), 2);
+        EXPECT_EQ(Read(Cached(name)), served);
+        EXPECT_TRUE(log.Contains("Cached resource " + name + " is damaged"));
+        EXPECT_EQ(RunName(name), served);
+        EXPECT_EQ(task->ResType(), ResSourceType::Local);
+        EXPECT_EQ(Hits(file), 2);
+    }
+    DownloadResTask::StreamAbove = streamAbove;
+}
+
 // No source: the Part's error line, then the step ends as failed and the set finishes.
 TEST_F(DownloadTest, UnresolvableAndRefusedNamesFail) {
     EXPECT_EQ(RunName("nothing.res"), std::nullopt);
@@ -284,4 +339,15 @@ TEST(ResInfoTest, RecordsAndLists) {
     EXPECT_TRUE(ResInfo::IsSafeName("ui/init.res"));
     for (const std::string& bad : std::vector<std::string>{"", "/etc/passwd", "..", "a/../b", "a\\b", std::string("a\0b", 3), "C:x"})
         EXPECT_FALSE(ResInfo::IsSafeName(bad)) << bad;
+}
+
+// Large data is checksummed in parts: the result is zlib's over the whole, at every
+// split (part sizes that do and do not divide evenly).
+TEST(ResCrc32, MatchesOnePassOfZlibAtEverySize) {
+    const Bytes data = Pattern((17u << 20) + 5, 11);
+    for (const size_t n : {size_t(0), size_t(1), (size_t(4) << 20) - 1, size_t(8) << 20, (size_t(8) << 20) + 3, data.size()}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Vantor::Kandu::Res::Crc32(std::span<const uint8_t>(data.data(), n)),
+                  static_cast<uint32_t>(crc32_z(0, data.data(), n)));
+    }
 }

@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 
+#include <zlib.h>
+
 #include <nlohmann/json.hpp>
 
+#include "core/VantorEngine.h"
 #include "net/WebRequestWrapper.h"
 #include "net/WebUtils.h"
 #include "server/ReferenceServer.h"
@@ -99,6 +102,114 @@ TEST_F(WebLayerTest, AStallAfterTheHeadersTimesOutAndTheNextAttemptSucceeds) {
     EXPECT_EQ(got->size(), 5000u);
     EXPECT_EQ(server->Hits("/blob/5000"), 2);
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"KanduWebRequest request timeout : " + base + "/blob/5000"});
+}
+
+// A trickle (one byte well within the stall time, for ever) is ended by the overall
+// deadline of the attempt; the retry rule and the error path follow as for a stall.
+TEST_F(WebLayerTest, ATrickleEndsAtTheAttemptDeadlineAndTheRetryRuleFollows) {
+    auto s = *Vantor::Kandu::Net::Settings::Current();
+    s.RequestDeadline = 60000;  // 1,200 ms at the fixture's time scale; the stall time is 600 ms
+    Vantor::Kandu::Net::Settings::SetCurrent(s);
+    const std::string url = base + "/blob/5000";
+    const std::string deadlineLine = "KanduWebRequest request deadline passed : " + url + " (1200 ms)";
+    for (int to : {1, 0}) {  // the first attempt only, then every attempt
+        SCOPED_TRACE(to);
+        log.Clear();
+        auto f = Fault("/blob/5000", FaultRule::Kind::Trickle, 1, to);
+        f.ms = 150;
+        f.after = 100;
+        server->ClearFaults();
+        server->AddFault(f);
+        bool called = false;
+        std::optional<std::vector<uint8_t>> got;
+        std::vector<float> seen;
+        WebUtils::GetBytes(url, nullptr, [&](auto b) { called = true; got = std::move(b); }, Type::Post,
+                           [&](float p) { seen.push_back(p); });
+        ASSERT_TRUE(RunUntil([&] { return called; }, 15));
+        if (to == 1) {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->size(), 5000u);
+            EXPECT_EQ(log.Errors(), std::vector<std::string>{deadlineLine});
+        } else {
+            EXPECT_FALSE(got);
+            EXPECT_EQ(log.Errors(), std::vector<std::string>(3, deadlineLine));
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), 0.0f);
+        }
+    }
+}
+
+// A download into a file: the body is never held, the file holds it whole and the
+// request gives its size and CRC-32; a first attempt that stalls midway is abandoned and
+// the second writes a file of its own, which the first attempt's thread never touches.
+TEST_F(WebLayerTest, ADownloadStreamsIntoItsFileAndARetryStartsItAfresh) {
+    const std::string url = base + "/blob/3000000";
+    std::optional<std::vector<uint8_t>> whole;
+    bool called = false;
+    WebUtils::GetBytes(url, nullptr, [&](auto b) { called = true; whole = std::move(b); });
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    ASSERT_TRUE(whole && whole->size() == 3000000u);
+
+    auto f = Fault("/blob/3000000", FaultRule::Kind::Stall, 2, 2);
+    f.ms = 60000;
+    f.after = 1000000;
+    server->AddFault(f);
+    const auto path = tmp / "download.part";
+    called = false;
+    uint64_t bytes = 0;
+    uint32_t crc = 0;
+    size_t held = 1;
+    auto request = std::make_shared<Vantor::Kandu::Res::Load::WebRequestWrapper>(
+        url, nullptr, [&](const std::shared_ptr<Vantor::Kandu::Net::WebRequest>& r) {
+            called = true;
+            if (!r) return;
+            bytes = r->downloadedBytes();
+            crc = r->bodyCrc32();
+            held = r->data().size();
+        });
+    request->SetDownloadFile(path.string());
+    Vantor::Kandu::Core::VantorEngine::StartCoroutine(request);
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    EXPECT_EQ(server->Hits("/blob/3000000"), 3);  // one whole read above, then two attempts
+    EXPECT_EQ(bytes, 3000000u);
+    EXPECT_EQ(held, 0u);
+    EXPECT_EQ(crc, static_cast<uint32_t>(crc32_z(0, whole->data(), whole->size())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the abandoned thread winds down
+    const std::string text = ReadText(path);
+    EXPECT_TRUE(std::vector<uint8_t>(text.begin(), text.end()) == *whole);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"KanduWebRequest request timeout : " + url});
+}
+
+// Downloads into files keep to four connections per host: twelve at once against a server
+// that holds each request before its headers reach it four at a time, and those waiting
+// their turn (longer than the stall limit) are not taken for stalled.
+TEST_F(WebLayerTest, DownloadsIntoFilesShareFourConnectionsPerHost) {
+    auto s = Vantor::Kandu::Net::Settings::Defaults();
+    s.TimeScale = 0.05;  // a stall limit of 1.5 s
+    Vantor::Kandu::Net::Settings::SetCurrent(s);
+    const std::string path = "/blob/200000";
+    auto f = Fault(path, FaultRule::Kind::StallBeforeHeaders, 1, 0);
+    f.ms = 800;  // well below the stall limit; the third round waits past it
+    server->AddFault(f);
+    int called = 0;
+    std::vector<uint64_t> sizes;
+    std::vector<std::shared_ptr<Vantor::Kandu::Res::Load::WebRequestWrapper>> requests;
+    for (int i = 0; i < 12; ++i) {
+        auto r = std::make_shared<Vantor::Kandu::Res::Load::WebRequestWrapper>(
+            base + path, nullptr, [&](const std::shared_ptr<Vantor::Kandu::Net::WebRequest>& req) {
+                ++called;
+                sizes.push_back(req ? req->downloadedBytes() : 0);
+            });
+        r->SetDownloadFile((tmp / ("file" + std::to_string(i))).string());
+        Vantor::Kandu::Core::VantorEngine::StartCoroutine(r);
+        requests.push_back(r);
+    }
+    ASSERT_TRUE(RunUntil([&] { return server->Hits(path) >= 4; }));
+    EXPECT_EQ(server->Hits(path), 4);
+    ASSERT_TRUE(RunUntil([&] { return called == 12; }));
+    EXPECT_EQ(sizes, std::vector<uint64_t>(12, 200000));
+    EXPECT_EQ(server->Hits(path), 12);  // no attempt was given up
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(WebLayerTest, AResetInTheMiddleOfTheBodyIsOneFailedAttempt) {

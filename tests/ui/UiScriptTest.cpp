@@ -8,6 +8,8 @@
 #include "support/EngineFixture.h"
 #include "engine/Assets.h"
 #include "engine/Player.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Material.h"
 #include "ui/RichText.h"
 #include "ui/UIManager.h"
 
@@ -95,10 +97,41 @@ void RunRichTextScript(UiScriptTest* fixture) {
     auto width = run("SpriteWidth", {IL::Host(smile, "Engine.Sprite")});
     EXPECT_EQ(std::get<int32_t>(width), 40);
 }
+
+// A script flashes a sprite and plays frame animations on UI images; it hears their ends.
+void RunEffectScript(UiScriptTest*) {
+    auto run = [](const char* method, std::vector<IL::ScriptValue> args) {
+        return VantorTest::UiScripts().ExecuteStaticMethod("Zelk.Tarvo.UiTest.EffectScripts", method, &args);
+    };
+    auto gem = Engine::GameObject::Create("gem");
+    auto sr = gem->AddComponent<Engine::SpriteRenderer>();
+    sr->setColor(Engine::Color(0, 0, 0, 1));
+    auto icon = Engine::GameObject::Create("icon");
+    auto img = icon->AddComponent<Engine::Image>();
+    auto raw = Engine::GameObject::Create("raw");
+    auto rawImg = raw->AddComponent<Engine::RawImage>();
+    auto tex = std::make_shared<Engine::Texture2D>(8, 8);
+    auto frames = SmileSprite();
+    auto started = run("Start", {IL::Host(gem, "Engine.GameObject"), IL::Host(icon, "Engine.GameObject"),
+                                 IL::Host(frames, "Engine.Sprite"), IL::Host(raw, "Engine.GameObject"),
+                                 IL::Host(tex, "Engine.Texture2D")});
+    ASSERT_TRUE(std::holds_alternative<std::string>(started));
+    EXPECT_EQ(std::get<std::string>(started), "ok");
+    EXPECT_EQ(img->sprite(), frames);
+    EXPECT_EQ(img->material()->GetInt("_PlayTimes"), 1);
+    EXPECT_EQ(rawImg->texture(), tex);
+    Engine::Player::RunFrames(125, 0.02);  // 2.5 s
+    EXPECT_GT(sr->color().r, 0.1f) << "the gem flashes";
+    auto done = run("Stop", {});
+    EXPECT_EQ(std::get<int32_t>(done), 11);
+    EXPECT_EQ(sr->color(), Engine::Color(0, 0, 0, 1));
+}
 }  // namespace
 
 
 TEST_F(UiScriptTest, ScriptsHearTheLinksOfARichText) { RunRichTextScript(this); }
+
+TEST_F(UiScriptTest, ScriptsFlashSpritesAndPlayFrames) { RunEffectScript(this); }
 
 // Every member of the UI layer's api list, called from a script with its result checked.
 TEST_F(UiScriptTest, EveryListedUiMemberIsCalled) {
@@ -111,6 +144,7 @@ TEST_F(UiScriptTest, EveryListedUiMemberIsCalled) {
         return VantorTest::UiScripts().ExecuteStaticMethod("Zelk.Tarvo.UiTest.ApiScripts", method, &args);
     };
     RunRichTextScript(this);
+    RunEffectScript(this);
     run("OpenDialogs", {IL::Host(layer, "Pirel.UIComponent")});
     Frames(3);
     auto r = run("Everything", {IL::Host(layer, "Pirel.UIComponent"),

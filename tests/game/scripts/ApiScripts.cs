@@ -23,6 +23,7 @@ using Vantor.Msg;
 using Vantor.Persist;
 using Vantor.Persist.Source;
 using Vantor.Sys;
+using Vantor.Utils;
 using Zelk.Tarvo.Data;
 using Zelk.Tarvo.Game;
 using Zelk.Tarvo.Utils;
@@ -171,6 +172,134 @@ public static class Api {
         return "ok";
     }
 
+    // ---- Dispatchers with script listeners: order, cancel, the exact dump
+    public static string Dispatch() {
+        var d = new MsgDispatcher();
+        var got = new List<string>();
+        Action<MsgData> a = m => got.Add("a:" + (m == null ? "null" : m.GetString("k")));
+        Action<MsgData> b = m => { got.Add("b"); d.CancelMsg(); };
+        Action<MsgData> c = m => got.Add("c");
+        d.AddListener("Go@Test", a, false, "first");
+        d.AddListener("Go@Test", a);
+        d.AddListener("Go@Test", b);
+        d.AddListener("Go@Test", c);
+        T.Eq(3, d.ListenerCount("Go@Test"), "an equal delegate listens once");
+        var m1 = new MsgData("Go@Test");
+        m1.SetData("k", "v");
+        d.SendMsg(m1);
+        T.Eq("a:v|b", string.Join("|", got.ToArray()), "in order; CancelMsg stops the dispatch");
+        got.Clear();
+        d.RemoveListener("Go@Test", b);
+        d.SendMsg("Go@Test");
+        T.Eq("a:null|c", string.Join("|", got.ToArray()), "SendMsg(name) gives a null record; b was removed");
+        T.Eq("[MsgDispatcher] (1)\n\t1> Go@Test : 2\n\t\t0> Vantor.Msg.FixedMsgHandler\n\t\t\tfirst\n\t\t1> Vantor.Msg.FixedMsgHandler",
+             d.ToDump(), "ToDump");
+        d.RemoveListener("Go@Test");
+        T.Check(!d.HasListener("Go@Test") && d.ListenerCount("Go@Test") == 0, "RemoveListener(name) empties the list");
+        try {
+            d.SendMsg((MsgData)null);
+            T.Check(false, "SendMsg(null record) is refused");
+        } catch (NullReferenceException) {
+        }
+        return "ok";
+    }
+
+    // ---- Text, column-letter, time and byte helpers
+    public static string Helpers() {
+        T.Check(StringUtils.IsUnsignedInt("0042") && !StringUtils.IsUnsignedInt("-1") && !StringUtils.IsUnsignedInt(""),
+                "IsUnsignedInt");
+        T.Eq(-17, StringUtils.ToInt("-17"), "ToInt");
+        T.Eq(5, StringUtils.ToInt("x", 5), "ToInt's default");
+        T.Eq(0, StringUtils.ToInt("9999999999"), "ToInt out of range");
+        T.Eq("A|Z|AA|AZ|ZZ|AAA", string.Join("|", new[] { vantor.utils.LangUtils.NumToLetter(1), vantor.utils.LangUtils.NumToLetter(26),
+             vantor.utils.LangUtils.NumToLetter(27), vantor.utils.LangUtils.NumToLetter(52), vantor.utils.LangUtils.NumToLetter(702),
+             vantor.utils.LangUtils.NumToLetter(703) }), "NumToLetter");
+        T.Eq("", vantor.utils.LangUtils.NumToLetter(0), "NumToLetter(0)");
+        T.Eq(703, vantor.utils.LangUtils.LetterToNum("aaa"), "LetterToNum of lower case");
+        T.Eq(0, vantor.utils.LangUtils.LetterToNum("A1"), "LetterToNum of a non-letter");
+        long ms = TimeUtils.GetMSTimeStamp();
+        long now = (long)(DateTime.UtcNow - new DateTime(1970, 1, 1, 0, 0, 0, DateTimeKind.Utc)).TotalMilliseconds;
+        T.Check(Math.Abs(ms - now) < 5000, "GetMSTimeStamp is epoch ms");
+        T.Check(Math.Abs(TimeUtils.GetTimeStamp() - ms / 1000) <= 1, "GetTimeStamp in s");
+        T.Eq("235959", TimeUtils.GetTimeStr(TimeUtils.FMT_HMS, 2 * 86400 - 1), "GetTimeStr");
+        T.Eq("1970/01/02", TimeUtils.GetTimeStr(TimeUtils.FMT_DATE, 86400), "GetTimeStr date");
+        T.Eq(DateTime.Now.ToString("yyyy/MM/dd"), TimeUtils.GetLocalTimeStr(TimeUtils.FMT_DATE), "GetLocalTimeStr of now");
+        uint w = DataUtils.WriteUintByte(0x11223344u, 1, 0xAB);
+        T.Eq(0x1122AB44u, w, "WriteUintByte");
+        T.Eq(0x22u, DataUtils.ReadUintByte(w, 2), "ReadUintByte");
+        try {
+            DataUtils.ReadUintByte(w, 4);
+            T.Check(false, "byte 4 of a word is refused");
+        } catch (IndexOutOfRangeException) {
+        }
+        return "ok";
+    }
+
+    // ---- Zip archives
+    public static string Zip(string folder) {
+        var src = System.IO.Path.Combine(folder, "src");
+        System.IO.Directory.CreateDirectory(System.IO.Path.Combine(src, "a"));
+        System.IO.File.WriteAllText(System.IO.Path.Combine(src, "a", "b.txt"), "deep");
+        var one = System.IO.Path.Combine(folder, "one.txt");
+        System.IO.File.WriteAllText(one, "single");
+        ZipArchive kept = null;
+        byte[] made = ZipUtils.Create(zip => {
+            kept = zip;
+            ZipUtils.AddDir(zip, src, "p/");
+            ZipUtils.AddFile(zip, "one.txt", one);
+            T.Eq("single", System.Text.Encoding.UTF8.GetString(ZipUtils.ReadBin(zip, "one.txt")), "ReadBin inside the callback");
+        });
+        T.Check(made != null && made.Length > 22, "the archive's bytes");
+        T.Eq(null, ZipUtils.ReadBin(kept, "one.txt"), "the archive is closed once the callback returned");
+        string deep = null, upper = "unset";
+        byte[] again = ZipUtils.Create(made, zip => {
+            deep = System.Text.Encoding.UTF8.GetString(ZipUtils.ReadBin(zip, "p/a/b.txt"));
+            upper = ZipUtils.ReadBin(zip, "P/A/B.TXT") == null ? null : "found";
+        });
+        T.Eq("deep", deep, "AddDir names entries by prefix and relative path");
+        T.Eq(null, upper, "names match exactly");
+        T.Check(ZipUtils.Create(made, zip => { throw new InvalidOperationException("inside"); }).Length == again.Length,
+                "a failing callback still gives the archive");
+        ZipUtils.Unzip(made, System.IO.Path.Combine(folder, "out1"));
+        T.Eq("deep", System.IO.File.ReadAllText(System.IO.Path.Combine(folder, "out1", "p", "a", "b.txt")), "Unzip(bytes)");
+        var file = System.IO.Path.Combine(folder, "made", "f.zip");
+        ZipUtils.Create(file, zip => ZipUtils.AddFile(zip, "x/one.txt", one));
+        ZipUtils.Unzip(file, System.IO.Path.Combine(folder, "out2"));
+        T.Eq("single", System.IO.File.ReadAllText(System.IO.Path.Combine(folder, "out2", "x", "one.txt")), "Create(file) and Unzip(file)");
+        return "ok";
+    }
+
+    // ---- The file-system facade
+    static string filesRoot;
+    static string P(params string[] parts) { return System.IO.Path.Combine(filesRoot, System.IO.Path.Combine(parts)); }
+    public static string Files(string folder) {
+        filesRoot = folder;
+        T.Check(IOUtils.CreateDir(P("d", "e")) && IOUtils.ExistDir(P("d", "e")) && !IOUtils.ExistDir(P("none")), "CreateDir, ExistDir");
+        IOUtils.WriteTextFile(P("d", "t.txt"), "h\u00e9llo");
+        T.Eq("h\u00e9llo", IOUtils.ReadTextFile(P("d", "t.txt")), "text round trip");
+        T.Eq(6L, IOUtils.FileSize(P("d", "t.txt")), "FileSize counts UTF-8 bytes");
+        IOUtils.WriteTextFile(P("d", "bom.txt"), "x", true);
+        T.Eq("239,187,191,120", string.Join(",", Array.ConvertAll(IOUtils.ReadFile(P("d", "bom.txt")), b => b.ToString())), "a BOM on request");
+        var data = new byte[300];
+        for (int i = 0; i < data.Length; i++) data[i] = (byte)(i % 7);
+        IOUtils.WriteFile(P("d", "e", "b.bin"), data);
+        T.Eq(300, IOUtils.ReadFile(P("d", "e", "b.bin")).Length, "ReadFile");
+        IOUtils.WriteLZMAFile(P("packed.lzma"), data);
+        T.Check(IOUtils.FileSize(P("packed.lzma")) < 300, "compressed");
+        T.Eq(Convert.ToBase64String(data), Convert.ToBase64String(IOUtils.ReadLZMAFile(P("packed.lzma"))), "LZMA round trip");
+        T.Eq(3, IOUtils.FindFiles(P("d"), true).Length, "FindFiles recursive");
+        T.Eq(1, IOUtils.FindFiles(P("d"), false, "t*").Length, "FindFiles by pattern");
+        T.Eq(1, IOUtils.FindDirs(P("d")).Length, "FindDirs");
+        T.Eq(null, IOUtils.FindDirs(P("none")), "FindDirs of a missing folder");
+        T.Check(IOUtils.CopyFile(P("d", "t.txt"), P("copy.txt")) && IOUtils.ExistFile(P("d", "t.txt")), "CopyFile");
+        T.Check(IOUtils.MoveFile(P("copy.txt"), P("moved.txt")) && !IOUtils.ExistFile(P("copy.txt")) && IOUtils.ExistFile(P("moved.txt")),
+                "MoveFile");
+        T.Check(IOUtils.MoveDir(P("d", "e"), P("e2")) && IOUtils.ExistFile(P("e2", "b.bin")), "MoveDir");
+        T.Check(IOUtils.DeleteFile(P("moved.txt")) && !IOUtils.ExistFile(P("moved.txt")), "DeleteFile");
+        T.Check(IOUtils.DeleteDir(P("e2")) && !IOUtils.ExistDir(P("e2")), "DeleteDir");
+        return "ok";
+    }
+
     // ---- Engine facade: the beat, the events, next-frame and delayed calls
     static int frames, nextFrame, delayed;
     static WeakReference beatTarget;
@@ -269,6 +398,7 @@ public static class Api {
     static int proxyCalls;
     public static string SchedulerStart() {
         ticker = new Ticker();
+        proxyCalls = 0;
         ObjectBus.Add(ticker);
         var p = proxy = new OnFrameProxy(() => { proxyCalls++; return -1; }, "once");
         T.Eq("OnFrameProxy(once)", p.ToString(), "proxy text");
@@ -347,6 +477,43 @@ public static class Api {
         var n = new Vector2Int(3, 4);
         T.Check(n.sqrMagnitude == 25 && n.magnitude == 5 && new Vector3Int(1, 2, 2).sqrMagnitude == 9, "integer vectors");
         T.Eq(1.5f, new WaitForSeconds(1.5f).Seconds, "WaitForSeconds");
+        return "ok";
+    }
+
+    // ---- Integer point and rectangle, comparers
+    public static string Comparers() {
+        var p = new IPos(3, -1);
+        T.Eq("Pos(x:3,y:-1)", p.ToString(), "IPos text");
+        T.Check(p.Equals(new IPos(3, -1)) && p.GetHashCode() == new IPos(3, -1).GetHashCode(), "equal positions");
+        T.Check(!p.Equals(new IRect(3, -1, 0, 0)) && !p.Equals(new Vector2(3, -1)) && !p.Equals(null), "other types differ");
+        var r = new IRect(1, 2, 3, 4);
+        T.Check(r.x == 1 && r.y == 2 && r.width == 3 && r.height == 4, "IRect fields");
+        var texts = new List<string> { "ccc", "a", "bb" };
+        texts.Sort(ComparerSupport.StringComparer((a, b) => a.Length - b.Length));
+        T.Eq("a,bb,ccc", string.Join(",", texts.ToArray()), "sorted by the script's length order");
+        var objs = new List<object> { 3, 1, 2 };
+        objs.Sort(ComparerSupport.ObjectComparer((a, b) => (int)b - (int)a));
+        T.Eq("3,2,1", string.Join(",", objs.ConvertAll(o => o.ToString()).ToArray()), "ObjectComparer");
+        var items = new object[] { "b", "a" };
+        Array.Sort(items, ComparerSupport.IComparer((a, b) => string.CompareOrdinal((string)a, (string)b)));
+        T.Eq("a,b", string.Join(",", Array.ConvertAll(items, o => (string)o)), "IComparer");
+        try {
+            ComparerSupport.StringComparer((a, b) => { throw new InvalidOperationException("cmp"); }).Compare("x", "y");
+            T.Check(false, "a failing comparison reaches the caller");
+        } catch (InvalidOperationException) {
+        }
+        return "ok";
+    }
+
+    public static void DevCheck() { Vantor.Kandu.Tools.DevHelper.CheckMissComponents(); }
+
+    // ---- UI helpers without a UI element (the host set the screen to 254 dots per inch)
+    public static string UIHelpers() {
+        T.Check(T.Near(1f, UIUtils.ScreenPixels2Cm(100)), "100 pixels at 254 dpi are 1 cm: " + UIUtils.ScreenPixels2Cm(100));
+        T.Eq("FF8000FF", UIUtils.ColorToHex(new Color(1, 0.5f, 0, 1)), "ColorToHex rounds half to even");
+        var c = UIUtils.HexToColor("FF8000FF");
+        T.Check(c.r == 1 && T.Near(128 / 255f, c.g) && c.b == 0 && c.a == 1, "HexToColor " + c);
+        T.Check(!UIUtils.IsPointerOverUIObject(new Vector2(5, 5)), "no UI event system: not over UI");
         return "ok";
     }
 
@@ -534,6 +701,42 @@ public static class Api {
         return seen;
     }
 
+    // ---- A script callback that fails
+    public static string ThrowNextFrame() {
+        VantorEngine.NextFrameInvoke(() => { throw new InvalidOperationException("failed on the next frame"); });
+        VantorEngine.ON_ACTIVE += FailActive;
+        return "ok";
+    }
+    static void FailActive(bool on) { throw new ArgumentException("failed on pause " + on); }
+    public static string ThrowCleanup() {
+        VantorEngine.ON_ACTIVE -= FailActive;
+        return "ok";
+    }
+
+    // ---- A script callback that the host calls from another thread
+    static int mainThread, calledOn, offCalls;
+    static Vector2 offAt;
+    public static string ThreadsStart() {
+        mainThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        calledOn = offCalls = 0;
+        var iem = new InputEventManager();
+        GameConst.IEM = iem;
+        iem.GetOrNewEvent<SinglePointEvent>().OnClick = p => {
+            calledOn = System.Threading.Thread.CurrentThread.ManagedThreadId;
+            offCalls++;
+            offAt = p;
+        };
+        return "ok";
+    }
+    public static int ThreadCalls() { return offCalls; }
+    public static string ThreadsCheck() {
+        T.Eq(1, offCalls, "called once, on the next frame");
+        T.Eq(mainThread, calledOn, "the callback ran on the main thread");
+        T.Eq(new Vector2(3, 4), offAt, "with the worker's argument");
+        GameConst.IEM.Clear();
+        return "ok";
+    }
+
     // ---- The registry, switches and records
     public static string Registry() {
         GameConst.UCID = "0123456789abcdef0123456789abcdef";
@@ -621,6 +824,15 @@ public static class Api {
         GameConst.SysData = props;
         T.Check(GameConst.SysData == props, "SysData");
         T.Eq(Engine.Application.persistentDataPath + "/a/b.txt", ClientUtils.ClientDataPath("a/b.txt"), "ClientDataPath");
+        return "ok";
+    }
+
+    // After the host saw the save thread finish: the store's files hold the values.
+    public static string StoresSaved(string folder) {
+        T.Check(DataPersistManager.IsCompleted, "IsCompleted once the queue ran");
+        var props = new PropsSaveData(new TextFilesSource(folder, new byte[] { 9, 8, 7 }));
+        T.Check(!props.Has("s") && props.GetInt("i") == -5 && props.GetLong("l") == 1L << 40 && props.GetBool("b"),
+                "a new store over the folder reads what was written");
         return "ok";
     }
 
@@ -754,9 +966,6 @@ public static class Api {
         T.Check(BindStack.Bind(s) == s, "stack");
         return BindList.rs.Count + "," + BindDictionary.rs.Count + "," + BindQueue.rs.Count + "," + BindStack.rs.Count;
     }
-
-    // ---- Speed
-    public static int Empty(int a, int b) { return a + b; }
 }
 
 }

@@ -1,0 +1,6 @@
+package zelk.sdk;
+
+public interface IZelkCallback {
+    void onSuccess();
+    void onFail(int code, String msg);
+}

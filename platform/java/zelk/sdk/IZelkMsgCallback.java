@@ -1,0 +1,5 @@
+package zelk.sdk;
+
+public interface IZelkMsgCallback {
+    void onMsg(String data);
+}

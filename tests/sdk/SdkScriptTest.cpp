@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "SdkBindingsGen.h"
+#include "engine/Application.h"
+#include "script/BindingHits.h"
+#include "script/ScrivoEnv.h"
+#include "sdk/ZelkSdk.h"
+#include "support/EngineFixture.h"
+#include "support/ScriptAssembly.h"
+
+namespace IL = Vantor::Kandu::IL;
+
+namespace {
+IL::ScrivoEnv& SdkScripts() {
+    static std::shared_ptr<IL::ScrivoEnv> env = [] {
+        auto e = IL::ScrivoEnv::New();
+        IL::Bind::RegisterSdkBindings();
+        EXPECT_TRUE(VantorTest::LoadTestScripts(*e, VANTOR_TEST_SCRIPTS));
+        return e;
+    }();
+    return *env;
+}
+}  // namespace
+
+// A script signs in through the editor account; every member scripts reach is called.
+TEST(SdkScriptTest, AScriptSignsInThroughTheEditorAccount) {
+    Engine::PlayerPrefs::DeleteAll();
+    Engine::PlayerPrefs::SetInt("userName", 5);
+    Engine::PlayerPrefs::SetInt("userId", 30);
+    auto editor = std::make_shared<HelvoSDK::ZelkSdkEditor>();
+    HelvoSDK::ZelkSdk::SetSelf(editor);
+    std::vector<IL::ScriptValue> args;
+    auto r = SdkScripts().ExecuteStaticMethod("Zelk.Tarvo.SdkTest.LoginScripts", "SignIn", &args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(r));
+    // Init without a user, Init with user 5+10 (renamed by the script: the record is shared),
+    // Login keeps the current user and stores its name and id as numbers ("Renamed" reads as
+    // 0, "30!" as 30), Relogin makes a new one from them + 1, Logout.
+    EXPECT_EQ(std::get<std::string>(r), "none,Renamed/30!/B,Renamed/30!/B,1/31/A,out");
+    EXPECT_EQ(editor->ZelkId(), "script-id");
+    HelvoSDK::ZelkSdk::SetSelf(nullptr);
+    size_t lines = 0;
+    auto uncalled = IL::BindingHits::Uncalled(VANTOR_API_MAP, {"sdk"}, &lines);
+    EXPECT_EQ(lines, 9u);
+    std::string all;
+    for (auto& u : uncalled) all += "\n  " + u;
+    EXPECT_TRUE(uncalled.empty()) << all;
+}
