@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +17,7 @@
 #include "script/ScriptRuntime.h"
 #include "script/ScriptDelegates.h"
 #include "script/ScrivoEnv.h"
+#include "script/ScvUtils.h"
 #include "bench/BenchSmoke.h"
 
 using namespace Vantor::Kandu::IL;
@@ -215,3 +217,26 @@ static void BM_HostCallsScriptDelegate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HostCallsScriptDelegate);
+
+// 10,000 script records read from one buffer (ReadFromBytes of Zelk.Tarvo.Rec).
+static void BM_ReadILArray10k(benchmark::State& state) {
+    Env();
+    std::vector<uint8_t> d;
+    auto put = [&](int32_t v) {
+        const size_t at = d.size();
+        d.resize(at + 4);
+        std::memcpy(d.data() + at, &v, 4);
+    };
+    put(10000);
+    for (int32_t i = 0; i < 10000; ++i) {
+        put(1);
+        put(i);
+    }
+    MonoClass* rec = Env().Domain->FindType("Zelk.Tarvo.Rec");
+    for (auto _ : state) {
+        int32_t pos = 0;
+        auto list = Vantor::Kandu::Utils::DataUtilsExt::ReadILArray(rec, d, pos);
+        benchmark::DoNotOptimize(list.Target());
+    }
+}
+BENCHMARK(BM_ReadILArray10k)->Unit(benchmark::kMillisecond);

@@ -23,10 +23,19 @@ function(vantor_library folder)
   endif()
 endfunction()
 
-# vantor_tests(<folder> [DEPS <folders...>] [LIBS <libs...>] [LABELS threads])
+# CTest timeout (seconds) of each test case, by label: VANTOR_TEST_TIMEOUT_<label>, else
+# the default. Sanitizer builds run slower and get three times as long. A folder whose
+# cases need more passes vantor_tests(... TIMEOUT <s>).
+set(VANTOR_TEST_TIMEOUT_DEFAULT 60)
+set(VANTOR_TEST_TIMEOUT_game 120)         # whole client runs against the reference server
+set(VANTOR_TEST_TIMEOUT_server_threads 90)
+set(VANTOR_TEST_TIMEOUT_loading_threads 90)
+set(VANTOR_TEST_TIMEOUT_net_threads 90)
+
+# vantor_tests(<folder> [DEPS <folders...>] [LIBS <libs...>] [LABELS threads] [TIMEOUT <s>])
 # One GoogleTest executable per folder from tests/<folder>/*.cpp, labelled by folder.
 function(vantor_tests folder)
-  cmake_parse_arguments(V "" "" "DEPS;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(V "" "TIMEOUT" "DEPS;LIBS;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${folder} ${_src})
   foreach(dep IN LISTS V_DEPS)
@@ -42,9 +51,20 @@ function(vantor_tests folder)
   if("threads" IN_LIST V_LABELS)
     set(_label ${folder}_threads)
   endif()
-  # Every test case has a time limit (generous: the sanitizer builds run several times slower).
+  # Every test case has a time limit: its folder's, else its label's, else the default;
+  # the sanitizer builds run several times slower and get three times as long.
+  if(V_TIMEOUT)
+    set(_timeout ${V_TIMEOUT})
+  elseif(DEFINED VANTOR_TEST_TIMEOUT_${_label})
+    set(_timeout ${VANTOR_TEST_TIMEOUT_${_label}})
+  else()
+    set(_timeout ${VANTOR_TEST_TIMEOUT_DEFAULT})
+  endif()
+  if(VANTOR_SANITIZE)
+    math(EXPR _timeout "${_timeout} * 3")
+  endif()
   gtest_discover_tests(test_${folder}
-    PROPERTIES LABELS ${_label} TIMEOUT 300
+    PROPERTIES LABELS ${_label} TIMEOUT ${_timeout}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -89,6 +89,9 @@ const ComType& ComType::Add(std::unique_ptr<ComType> t) {
     auto& r = Types();
     r.byCpp[std::type_index(*t->cpp_)] = t.get();
     r.byName[t->fullName_] = t.get();
+    std::vector<std::string> ids{t->fullName_};
+    for (const ComType* b = t->base_; b && EndsWithCom(b->Name()); b = b->base_) ids.push_back(b->fullName_);
+    Utils::ComUtils::AddHostType(*t->cpp_, std::move(ids));
     r.all.push_back(std::move(t));
     return *r.all.back();
 }

@@ -17,7 +17,7 @@ std::vector<uint8_t> GameConst::SysDataKey() { return sysDataKey ? *sysDataKey :
 void GameConst::SetSysDataKey(std::optional<std::vector<uint8_t>> key) { sysDataKey = std::move(key); }
 void GameConst::SetUIPackageName(std::optional<std::string> name) { uiPackageName = std::move(name); }
 std::vector<std::vector<uint8_t>> GameConst::Keys() { return Settings::Current()->Keys; }
-std::string GameConst::UIPackageName() { return uiPackageName ? *uiPackageName : "Game"; }
+std::string GameConst::UIPackageName() { return uiPackageName ? *uiPackageName : Settings::Current()->UIPackageName; }
 
 void GameConst::ResetForTests() {
     Ver.reset();

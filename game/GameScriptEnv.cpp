@@ -1,14 +1,12 @@
 #include "game/GameScriptEnv.h"
 
-#include <mono/metadata/class.h>
-#include <mono/metadata/loader.h>
-
 #include <fmt/format.h>
 
 #include "game/DropTable.h"
 #include "game/GameConfig.h"
 #include "lite/IOUtils.h"
 #include "lite/Log.h"
+#include "script/Marshal.h"
 
 namespace Zelk::Tarvo::Game {
 
@@ -47,30 +45,31 @@ bool GameScriptEnv::Load(const std::string& dllFilename, const std::string& pdbF
     return Load(std::move(*dll), pdb ? &*pdb : nullptr);
 }
 
-void GameScriptEnv::ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
-                                        const std::vector<IL::ScriptValue>* param) {
+IL::ScrivoEnv::Outcome GameScriptEnv::ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
+                                                          const std::vector<IL::ScriptValue>* param) {
+    IL::ScrivoEnv::Outcome outcome;
     if (GameConfig::UseScv) {
-        scv_->ExecuteStaticMethod(typeName, methodName, param);
-        return;
+        scv_->ExecuteStaticMethod(typeName, methodName, param, &outcome);
+        return outcome;
     }
     MonoClass* k = scv_->Domain->FindType(typeName);
     if (!k) {
-        Log::Error("Cannot find type in script : " + std::string(typeName));
-        return;
+        outcome = {IL::StaticCall::NoType, "Cannot find type in script : " + std::string(typeName), true};
+        Log::Error(outcome.cause);
+        return outcome;
     }
-    std::string name(methodName);
-    MonoMethod* m = mono_class_get_method_from_name(k, name.c_str(), -1);
+    // One lookup, by name and argument count, so Main() is found beside Main(string[]).
+    static const std::vector<IL::ScriptValue> none;
+    const std::vector<IL::ScriptValue>& args = param ? *param : none;
+    MonoMethod* m = IL::ScvDomain::FindStaticMethod(k, methodName, static_cast<int>(args.size()));
     if (!m) {
-        Log::Error("Cannot find script method " + name + " in " + std::string(typeName));
-        return;
+        outcome = {IL::StaticCall::NoMethod,
+                   "Cannot find script method " + std::string(methodName) + " in " + std::string(typeName), true};
+        Log::Error(outcome.cause);
+        return outcome;
     }
-    const size_t given = param ? param->size() : 0;
-    const size_t wanted = mono_signature_get_param_count(mono_method_signature(m));
-    if (given != wanted)
-        throw Vantor::Sys::ArgumentException(fmt::format("Parameter count mismatch calling {}.{}: {} given, {} wanted",
-                                                         typeName, name, given, wanted));
-    std::vector<IL::ScriptValue> none;
-    scv_->Domain->InvokeStaticMethod(typeName, methodName, param ? *param : none);
+    IL::Invoke(IL::InfoOf(m), nullptr, args);  // outside the interpreter, script errors reach the caller
+    return outcome;
 }
 
 }  // namespace Zelk::Tarvo::Game

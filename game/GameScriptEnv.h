@@ -29,9 +29,12 @@ public:
     // dllBytes holds), read in place.
     bool Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* pdbBytes, std::span<const uint8_t> image = {});
     bool Load(const std::string& dllFilename, const std::string& pdbFilename);
-    // Guarded in interpreter mode (UseScv); by name alone and unguarded otherwise.
-    void ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
-                             const std::vector<Vantor::Kandu::IL::ScriptValue>* param = nullptr);
+    // Guarded in interpreter mode (UseScv); otherwise found by name and argument count and
+    // unguarded (lookup failures are logged, script errors reach the caller). The
+    // outcome tells whether the method ran, and why not.
+    Vantor::Kandu::IL::ScrivoEnv::Outcome ExecuteStaticMethod(
+        std::string_view typeName, std::string_view methodName,
+        const std::vector<Vantor::Kandu::IL::ScriptValue>* param = nullptr);
 
 private:
     GameScriptEnv() = default;

@@ -33,6 +33,7 @@
 #include "game/SysMsg.h"
 #include "input/InputEventManager.h"
 #include "lite/DataUtils.h"
+#include "lite/Exception.h"
 #include "lite/IOUtils.h"
 #include "lite/LangUtils.h"
 #include "lite/Log.h"
@@ -96,6 +97,15 @@ std::array<uint8_t, 16> StartupScene::UCKeyOf(const std::string& ucid) {
     return key;
 }
 
+void StartupScene::InstallUIPackageLoader() {
+    Pirel::UIPackage::SetLoader([](const std::string& path) -> std::optional<std::string> {
+        if (auto res = GameConst::Res)
+            if (auto text = res->LoadText(path)) return text;
+        if (auto asset = Engine::Resources::LoadText(path)) return asset->text();
+        return std::nullopt;
+    });
+}
+
 void StartupScene::Start() {
     startupTime_ = Engine::Time::realtimeSinceStartup();
 }
@@ -125,27 +135,45 @@ bool StartupScene::IsInited() const {
 }
 
 void StartupScene::step1_initSystem() {
-    Timing().step1 = std::chrono::steady_clock::now();
-    // 1. The version record.
+    timing_.step1 = std::chrono::steady_clock::now();
+    if (!loadVerInfo()) return;  // 1
+    startEngine();               // 2
+    installLogAppender();        // 3
+    logScreen();                 // 4
+    setAppSwitches();            // 5
+    openSysData();               // 6
+    initIdentity();              // 7
+    countRun();                  // 8
+    initTweenAndInput();         // 9
+    scaleUI();                   // 10
+    initUILayer();               // 11
+    showLoadingUI();             // 12
+    step2_initServer();          // 13
+}
+
+// The version record "ver" into the registry; an unreadable record ends start-up.
+bool StartupScene::loadVerInfo() {
     auto verText = Engine::Resources::LoadText("ver");
     auto verJson = verText ? nlohmann::json::parse(verText->text(), nullptr, false) : nlohmann::json();
     if (!verText || !verJson.is_object()) {
         GameUtils::FinalError("Cannot read the version record \"ver\"");
-        return;
+        return false;
     }
     try {
         GameConst::Ver = std::make_shared<Data::VerInfo>(verJson.get<Data::VerInfo>());
     } catch (const std::exception& e) {
         GameUtils::FinalError(std::string("Bad version record \"ver\" : ") + e.what());
-        return;
+        return false;
     }
     if (Log::DebugEnabled()) Log::Debug("Load ver info : " + nlohmann::ordered_json(*GameConst::Ver).dump());
+    return true;
+}
 
-    // 2. The engine core, in development mode for builds that are not releases.
+// The engine core, in development mode for builds that are not releases.
+void StartupScene::startEngine() { Vantor::Kandu::Core::VantorEngine::Start(!GameConst::Ver->IsRelease); }
+
+void StartupScene::installLogAppender() {
     namespace Core = Vantor::Kandu::Core;
-    Core::VantorEngine::Start(!GameConst::Ver->IsRelease);
-
-    // 3. The platform's log sink.
     switch (Core::VantorEngine::Platform()) {
         case Core::Platform::IOS:
             Log::SetAppender(std::make_shared<Core::IOSLogAppender>());
@@ -164,22 +192,29 @@ void StartupScene::step1_initSystem() {
             Log::Info("[Startup] Unknown Mode");
             break;
     }
+}
 
-    // 4-5. The screen, and the app's switches.
+void StartupScene::logScreen() {
     const int w = Engine::Screen::width(), h = Engine::Screen::height();
     Log::Info(fmt::format("Screen.resolution={}, Screen.width={}, Screen.height={}, Screen.safeArea={}",
                           fmt::format("{} x {} @ 60Hz", w, h), w, h, RectText(Engine::Screen::safeArea())));
+}
+
+void StartupScene::setAppSwitches() {
     auto& app = Engine::AppInfo::Current();
     app.runInBackground = true;
     app.neverSleep = true;
     app.fullScreen = true;
+}
 
-    // 6. The system store.
+void StartupScene::openSysData() {
     auto source = std::make_shared<Vantor::Persist::Source::TextFilesSource>(
         Vantor::Kandu::Utils::ClientUtils::ClientDataPath("sys"), GameConst::SysDataKey());
     GameConst::SysData = std::make_shared<Vantor::Persist::PropsSaveData>(source);
+}
 
-    // 7. The device identity (a stored value that is no GUID text is replaced).
+// The device identity (a stored value that is no GUID text is replaced).
+void StartupScene::initIdentity() {
     auto ucid = GameConst::SysData->GetString("ucid");
     if (!ucid || ucid->empty() || !IsValidUCID(*ucid)) {
         if (ucid && !ucid->empty()) Log::Error("Bad stored UCID, a new one is made");
@@ -189,23 +224,25 @@ void StartupScene::step1_initSystem() {
     GameConst::UCID = *ucid;
     GameConst::UCKey = UCKeyOf(*ucid);
     Log::Info("UCID : " + *ucid);
+}
 
-    // 8. The run counter.
+void StartupScene::countRun() {
     GameConst::Runs = GameConst::SysData->GetInt("runs") + 1;
     GameConst::SysData->SetInt("runs", GameConst::Runs);
+}
 
-    // 9. Tweens and the shared input manager.
+void StartupScene::initTweenAndInput() {
     Tween::TweenManager::Init();
     GameConst::IEM = std::make_shared<Vantor::Kandu::InputEvent::InputEventManager>();
+}
 
-    // 10. The UI scale for a 1080 x 1920 design.
+// The UI scale for a 1080 x 1920 design: match the width unless the screen is wide.
+void StartupScene::scaleUI() {
+    const int w = Engine::Screen::width(), h = Engine::Screen::height();
     const float ratio = static_cast<float>(h) / static_cast<float>(w > 0 ? w : 1);
     Log::Info("Screen scale(height/width) == " + FloatText(ratio));
     Pirel::UIRoot::SetContentScaleFactor(1080, 1920, ratio >= 0.75f ? Pirel::ScreenMatchMode::MatchWidth
                                                                       : Pirel::ScreenMatchMode::MatchHeight);
-    initUILayer();
-    showLoadingUI();
-    step2_initServer();
 }
 
 void StartupScene::initUILayer() {
@@ -271,7 +308,7 @@ void StartupScene::step2_initServer() {
     d["VerTimeStamp"] = ver.TimeStamp;
     d["VerIsRelease"] = ver.IsRelease;
     const int64_t triggerTime = Vantor::Utils::TimeUtils::GetMSTimeStamp();
-    Timing().initSent = std::chrono::steady_clock::now();
+    timing_.initSent = std::chrono::steady_clock::now();
     std::weak_ptr<StartupScene> self = std::static_pointer_cast<StartupScene>(shared_from_this());
     initServer_->Request("init", std::optional<std::string_view>(d.dump()),
                          [self, triggerTime](std::optional<std::string> text) {
@@ -281,7 +318,7 @@ void StartupScene::step2_initServer() {
 }
 
 void StartupScene::onInitReply(const std::optional<std::string>& text, int64_t triggerTime) {
-    Timing().initReply = std::chrono::steady_clock::now();
+    timing_.initReply = std::chrono::steady_clock::now();
     if (!text || text->empty()) {
         GameUtils::FinalError(Data::SysMsg::NetworkError("init"));
         return;
@@ -312,7 +349,7 @@ void StartupScene::onInitReply(const std::optional<std::string>& text, int64_t t
     GameConst::Server = std::make_shared<Vantor::Kandu::Net::GameServer>(
         init.ServerURL, GameConst::ServerKey(), *GameConst::UCID, GameConst::Runs, GameConst::Keys());
     GameConst::Script = Game::GameScriptEnv::Create();
-    Timing().runtimeReady = std::chrono::steady_clock::now();
+    timing_.runtimeReady = std::chrono::steady_clock::now();
     if (Game::GameConfig::LocalMode) step3_loadLocalInitScript();
     else step3_loadInitScript();
 }
@@ -325,12 +362,12 @@ void StartupScene::step3_loadInitScript() {
     tasks_ = std::make_shared<L::LoadingTasks>();
     tasks_->Add(ui);
     tasks_->Add(script);
-    Timing().downloadStart = std::chrono::steady_clock::now();
+    timing_.downloadStart = std::chrono::steady_clock::now();
     std::weak_ptr<StartupScene> self = std::static_pointer_cast<StartupScene>(shared_from_this());
     tasks_->Start([self, ui, script] {
-        Timing().downloadEnd = std::chrono::steady_clock::now();
         auto s = self.lock();
         if (!s) return;
+        s->timing_.downloadEnd = std::chrono::steady_clock::now();
         // The packages are handed over (the tasks keep none) and unscrambled in place.
         std::vector<uint8_t> bytes[2];
         const std::shared_ptr<L::DownloadResTask> tasks[2] = {ui, script};
@@ -346,7 +383,7 @@ void StartupScene::step3_loadInitScript() {
         auto key = GameConst::SysDataKey();
         Vantor::Utils::DataUtils::XorDecode(bytes[0], key);
         Vantor::Utils::DataUtils::XorDecode(bytes[1], key);
-        Timing().unscrambleEnd = std::chrono::steady_clock::now();
+        s->timing_.unscrambleEnd = std::chrono::steady_clock::now();
         s->step4_runInitScript(std::move(bytes[0]), std::move(bytes[1]));
     });
 }
@@ -363,11 +400,6 @@ void StartupScene::step4_runInitScript(std::vector<uint8_t> uiData, std::vector<
     source->AddAssetBundle("ui_init", bundle);
     GameConst::Res = std::make_shared<ResNs::ResManager>(source);
 
-    if (scriptData.empty()) {
-        Log::Error("Load zip script data error");
-        GameUtils::FinalError("Load zip script data error");
-        return;
-    }
     if (Log::DebugEnabled()) Log::Debug(fmt::format("Load zip scirpt data : {} bytes", scriptData.size()));
     // The archive is read where it lies. A stored assembly is handed to the runtime in
     // place, with the package that holds it; a compressed one is inflated, and the
@@ -406,7 +438,7 @@ void StartupScene::step4_runInitScript(std::vector<uint8_t> uiData, std::vector<
         GameUtils::FinalError("The script package init.res is no zip archive (wrong key or damaged package)");
         return;
     }
-    Timing().unzipEnd = std::chrono::steady_clock::now();
+    timing_.unzipEnd = std::chrono::steady_clock::now();
     if (!inPlace.empty()) return RunAssembly(std::move(scriptData), pdb ? &*pdb : nullptr, inPlace);
     std::vector<uint8_t>().swap(scriptData);
     RunAssembly(std::move(dll), pdb ? &*pdb : nullptr);
@@ -426,7 +458,7 @@ void StartupScene::step3_loadLocalInitScript() {
         GameUtils::FinalError("Cannot find script dll at " + folder);
         return;
     }
-    Timing().unzipEnd = std::chrono::steady_clock::now();
+    timing_.unzipEnd = std::chrono::steady_clock::now();
     RunAssembly(std::move(*dll), pdb ? &*pdb : nullptr);
 }
 
@@ -436,19 +468,27 @@ void StartupScene::RunAssembly(std::vector<uint8_t> dll, const std::vector<uint8
         GameUtils::FinalError("Cannot load the initial script assembly");
         return;
     }
-    Timing().assemblyLoaded = std::chrono::steady_clock::now();
-    GameConst::Script->ExecuteStaticMethod("Zelk.Tarvo.InitMain", "Main");
-    Timing().entryCalled = std::chrono::steady_clock::now();
+    timing_.assemblyLoaded = std::chrono::steady_clock::now();
+    // A missing or failing entry point is a failed start-up, not a quiet one.
+    Vantor::Kandu::IL::ScrivoEnv::Outcome call;
+    try {
+        call = GameConst::Script->ExecuteStaticMethod("Zelk.Tarvo.InitMain", "Main");
+    } catch (...) {  // outside the interpreter a script error reaches the caller
+        auto ex = Vantor::Sys::Exception::FromCurrent();
+        call = {Vantor::Kandu::IL::StaticCall::Failed,
+                "Exectue Scv static method Zelk.Tarvo.InitMain.Main() error : " + ex->Message(), false};
+    }
+    timing_.entryCalled = std::chrono::steady_clock::now();
+    if (!call.Ran()) {
+        if (!call.logged) Log::Error(call.cause);
+        GameUtils::FinalError(call.cause);
+        return;
+    }
     entryPointCalled_ = true;
 }
 
-StartupScene::Timings& StartupScene::Timing() {
-    static Timings t;
-    return t;
-}
-
-std::string StartupScene::TimingReport(std::chrono::steady_clock::time_point launch) {
-    const auto& t = Timing();
+std::string StartupScene::TimingReport(std::chrono::steady_clock::time_point launch) const {
+    const auto& t = timing_;
     auto ms = [&](std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
         if (a.time_since_epoch().count() == 0 || b.time_since_epoch().count() == 0) return std::string("-");
         return fmt::format("{:.1f}", std::chrono::duration<double, std::milli>(b - a).count());

@@ -32,6 +32,10 @@ public:
     // The initial script's development folder, for local development mode (a setting
     // of the build; the client program may change it).
     static inline std::string LocalScriptFolder = "InitScript";
+    // Where the UI toolkit reads its packages: the shared resource manager (the mounted
+    // UI bundle) once it exists, else the built-in resources. The client installs it
+    // before the start-up scene loads.
+    static void InstallUIPackageLoader();
     // Identity helpers: a GUID's 32 hex digits and its 16 bytes in the platform layout.
     static std::string NewUCID();
     static bool IsValidUCID(const std::string& ucid);
@@ -41,24 +45,35 @@ public:
     // an entry that declares or holds more ends start-up as a damaged package.
     static constexpr uint64_t kMaxInitEntry = 256u << 20;
 
-    // Whether the initial script's entry point has been called in this process.
-    static bool EntryPointCalled() noexcept { return entryPointCalled_; }
+    // Whether the initial script's entry point ran (found and returned) in this start-up.
+    bool EntryPointCalled() const noexcept { return entryPointCalled_; }
     // Where start-up spent its time, measured from `launch`.
-    static std::string TimingReport(std::chrono::steady_clock::time_point launch);
+    std::string TimingReport(std::chrono::steady_clock::time_point launch) const;
     // This process's peak resident size in MB, as the report gives it.
     static std::string PeakResidentMb();
     struct Timings {
         std::chrono::steady_clock::time_point step1, initSent, initReply, runtimeReady, downloadStart, downloadEnd,
             unscrambleEnd, unzipEnd, assemblyLoaded, entryCalled;
     };
-    static Timings& Timing();
-    static void ResetForTests() { entryPointCalled_ = false; Timing() = {}; }
+    const Timings& Timing() const noexcept { return timing_; }
 
 private:
     bool IsInited() const;
+    // Step 1, in its order.
     void step1_initSystem();
+    bool loadVerInfo();
+    void startEngine();
+    void installLogAppender();
+    void logScreen();
+    void setAppSwitches();
+    void openSysData();
+    void initIdentity();
+    void countRun();
+    void initTweenAndInput();
+    void scaleUI();
     void initUILayer();
     void showLoadingUI();
+    // Steps 2 to 4.
     void step2_initServer();
     void onInitReply(const std::optional<std::string>& text, int64_t triggerTime);
     void step3_loadInitScript();
@@ -67,9 +82,10 @@ private:
     // `dll` is the assembly, or holds it at `image` (read in place); the runtime keeps it.
     void RunAssembly(std::vector<uint8_t> dll, const std::vector<uint8_t>* pdb, std::span<const uint8_t> image = {});
 
-    static inline bool entryPointCalled_ = false;
     StartupState state_ = StartupState::Init;
     double startupTime_ = 0;
+    bool entryPointCalled_ = false;
+    Timings timing_;
     std::shared_ptr<Vantor::Kandu::Net::GameServer> initServer_;
     std::shared_ptr<Vantor::Kandu::Loading::LoadingTasks> tasks_;
 };

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "lite/Exception.h"
-#include "lite/FileIO.h"
+#include "lite/IOUtils.h"
 #include "lite/Log.h"
 #include "lite/TextDecoding.h"
 #include "lite/Utf16.h"
@@ -105,13 +105,8 @@ std::string ReplaceAll(std::string_view line, std::string_view from, std::string
 }  // namespace
 
 LinesFile::LinesFile(std::string name) : filename(std::move(name)) {
-    std::string raw;
-    try {
-        if (auto bytes = Vantor::Utils::FileIO::ReadText(filename)) raw = std::move(*bytes);
-    } catch (...) {
-        Log::ErrorCurrent("Cannot read lines file : " + filename);
-    }
-    std::string text = Text::DecodeText(raw);
+    // A missing or unreadable file is reported by the reader ("Read text file error : ").
+    std::string text = Vantor::Utils::IOUtils::ReadTextFile(filename).value_or(std::string());
     if (text.empty()) {
         Log::Error("Bad lines file : " + filename);
         return;
@@ -264,14 +259,10 @@ std::string LinesFile::ToString() const {
     return out;
 }
 
-bool LinesFile::Write() const {
-    try {
-        Vantor::Utils::FileIO::WriteText(filename, ToString(), {.createFolders = false});
-        return true;
-    } catch (...) {
-        Log::ErrorCurrent("Cannot write lines file : " + filename);
-        return false;
-    }
+void LinesFile::Write() const {
+    // UTF-8 without a byte-order mark; a failure is logged by the writer
+    // ("Write text file error : ").
+    Vantor::Utils::IOUtils::WriteTextFile(filename, ToString(), false);
 }
 
 }  // namespace Vantor::Data

@@ -49,9 +49,9 @@ public:
                  bool keepIndent = true);
     bool Replace(std::string_view startWord, std::string_view endWord, std::string_view text, bool keepIndent = true);
 
-    // Writes the lines joined with line feeds, UTF-8 without a byte-order mark; false
-    // (logged) when the file cannot be written.
-    bool Write() const;
+    // Writes the lines joined with line feeds, UTF-8 without a byte-order mark, through
+    // the file helpers (their "[write]" debug line; a failure is their logged error).
+    void Write() const;
     std::string ToString() const;
 };
 

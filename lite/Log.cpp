@@ -123,18 +123,20 @@ void Log::AppendException(std::string& sb, const Exception& ex) {
     sb += base.StackTrace();
 }
 
-void Log::AppendStackTrace(std::string& sb) {
+void Log::AppendStackTrace(std::string& sb) { AppendStackTrace(sb, StackLines()); }
+
+void Log::AppendLocaltion(std::string& sb) { AppendLocaltion(sb, StackLines()); }
+
+void Log::AppendStackTrace(std::string& sb, std::span<const std::string> lines) {
     sb += "\n[Stack]";
-    auto lines = StackLines();
     for (size_t i = 4; i < lines.size(); ++i) {
         sb += '\n';
         sb += Trim(lines[i]);
     }
 }
 
-void Log::AppendLocaltion(std::string& sb) {
+void Log::AppendLocaltion(std::string& sb, std::span<const std::string> lines) {
     sb += " ... ";
-    auto lines = StackLines();
     for (size_t i = lines.size(); i-- > 0;) {
         if (lines[i].find("Vantor::Sys::Log::") != std::string::npos) {
             if (i >= 1 && i + 1 < lines.size()) sb += Trim(lines[i + 1]);

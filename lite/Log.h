@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,14 @@ public:
     static std::shared_ptr<const Appenders> Providers();
 
     static void AppendException(std::string& sb, const Exception& ex);
+    // "\n[Stack]", then the current call stack from its fifth line on, each line trimmed.
     static void AppendStackTrace(std::string& sb);
+    // " ... ", then the caller of the log: the line after the outermost frame of the log
+    // itself, when that frame is not the first line and a line follows it.
     static void AppendLocaltion(std::string& sb);
+    // The same rules over a stack already split into lines (one frame a line).
+    static void AppendStackTrace(std::string& sb, std::span<const std::string> lines);
+    static void AppendLocaltion(std::string& sb, std::span<const std::string> lines);
 
     static void Write(LogType type, std::string_view msg, const Exception* ex);
 

@@ -135,6 +135,13 @@ std::optional<Settings> Settings::FromJsonText(std::string_view text, std::strin
         }
         s.RequestDeadline = it->get<int64_t>();
     }
+    if (auto it = doc.find("UIPackageName"); it != doc.end()) {
+        if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
+            Fail(origin, "UIPackageName", "is not a non-empty text");
+            return std::nullopt;
+        }
+        s.UIPackageName = it->get<std::string>();
+    }
     return s;
 }
 
@@ -158,6 +165,7 @@ std::string Settings::ToJsonText(const Settings& s) {
     doc["SysDataKey"] = ToHex(s.SysDataKey);
     doc["TimeScale"] = s.TimeScale;
     doc["RequestDeadline"] = s.RequestDeadline;
+    doc["UIPackageName"] = s.UIPackageName;
     return doc.dump(2);
 }
 

@@ -11,7 +11,8 @@
 //     "Keys": ["128 hex digits", ... 32 of them],
 //     "SysDataKey": "128 hex digits",
 //     "TimeScale": 1.0,
-//     "RequestDeadline": 600000
+//     "RequestDeadline": 600000,
+//     "UIPackageName": "Game"
 //   }
 //
 // Secrets are never logged: errors name the file and the field, never a value.
@@ -42,6 +43,9 @@ struct Settings {
     // bytes come (the stall rule alone lets a trickle hold an attempt for ever); scaled
     // by TimeScale like the other waits. Must be above 0.
     int64_t RequestDeadline = 600000;
+    // Name of the game's main UI package, which the scripts read and open after
+    // start-up; each build of the game names its own.
+    std::string UIPackageName = "Game";
 
     // The development values.
     static Settings Defaults();

@@ -53,7 +53,7 @@ MonoObject* NewList(const std::string& elementType, MonoMethod** add) {
 void ListAdd(MonoObject* list, MonoMethod* add, MonoObject* item) {
     void* args[1] = {item};
     MonoObject* exc = nullptr;
-    mono_runtime_invoke(add, list, args, &exc);
+    Mono::RuntimeInvoke(add, list, args, &exc, "list add");
     Mono::ThrowIfError(exc);
 }
 }  // namespace

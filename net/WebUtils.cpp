@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/VantorEngine.h"
+#include "engine/Assets.h"
 #include "lite/FileIO.h"
 #include "lite/Log.h"
 #include "lite/SystemClock.h"
@@ -207,6 +208,21 @@ void WebUtils::GetBytes(const std::string& url, FormPtr form, BytesCallback call
         if (req) callback(req->TakeData());
         else callback(std::nullopt);
     }, std::move(handler));
+}
+
+void WebUtils::GetTexture(const std::string& url, FormPtr form, TextureCallback callback, WebRequestType requestType,
+                          ProgressHandler handler) {
+    const std::string address = AddCacheBuster(url, form, requestType, Vantor::Sys::SystemClock::UtcNowMs());
+    Start(address, std::move(form), [url, callback = std::move(callback)](const std::shared_ptr<WebRequest>& req) {
+        if (!callback) return;
+        if (!req) return callback(nullptr);
+        callback(Engine::Texture2D::FromPNG(url, req->data()));
+    }, std::move(handler));
+}
+
+void WebUtils::GetTexture(const std::string& url, TextureCallback callback, WebRequestType requestType,
+                          ProgressHandler handler) {
+    GetTexture(url, nullptr, std::move(callback), requestType, std::move(handler));
 }
 
 void WebUtils::Request(const std::string& url, FormPtr form) {

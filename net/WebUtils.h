@@ -1,4 +1,4 @@
-// Web requests for the rest of the host: text and byte requests with a cache-buster,
+// Web requests for the rest of the host: text, byte and texture requests with a cache-buster,
 // a fire-and-forget form post, a blocking text request, a versioned download cached
 // in the data folder, and the address joiner. Main thread only; callbacks run inside
 // the step of the routine that finished, unguarded.
@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "net/WebRequest.h"
+
+namespace Engine {
+class Texture2D;
+}
 
 namespace Vantor::Kandu::Utils {
 
@@ -31,6 +35,7 @@ public:
     using FormPtr = std::shared_ptr<Net::WWWForm>;
     using TextCallback = std::function<void(std::optional<std::string>)>;
     using BytesCallback = std::function<void(std::optional<std::vector<uint8_t>>)>;
+    using TextureCallback = std::function<void(std::shared_ptr<Engine::Texture2D>)>;
     using ProgressHandler = std::function<void(float)>;
 
     // The body as text, or null after the last failed attempt. With Post the field
@@ -44,6 +49,12 @@ public:
     // The body bytes, or null.
     static void GetBytes(const std::string& url, FormPtr form, BytesCallback callback,
                          WebRequestType requestType = WebRequestType::Post, ProgressHandler handler = nullptr);
+    // The body decoded as an image (PNG) into a new texture named by the address, or null
+    // after the last failed attempt or when the body is no image (the engine logs that).
+    static void GetTexture(const std::string& url, FormPtr form, TextureCallback callback,
+                           WebRequestType requestType = WebRequestType::Post, ProgressHandler handler = nullptr);
+    static void GetTexture(const std::string& url, TextureCallback callback,
+                           WebRequestType requestType = WebRequestType::Post, ProgressHandler handler = nullptr);
     // One POST, no result: no cache-buster, one attempt; it gives up after the stall
     // time without progress.
     static void Request(const std::string& url, FormPtr form = nullptr);

@@ -79,7 +79,7 @@ MonoObject* NewDictionary(const std::string& valueType, MonoMethod** add) {
 void DictionaryAdd(MonoObject* d, MonoMethod* add, const std::string& key, MonoObject* value) {
     void* args[2] = {Mono::NewString(key), value};
     MonoObject* exc = nullptr;
-    mono_runtime_invoke(add, d, args, &exc);
+    Mono::RuntimeInvoke(add, d, args, &exc, "dictionary add");
     Mono::ThrowIfError(exc);
 }
 

@@ -91,7 +91,7 @@ std::vector<MonoClass*> Chain(MonoClass* k) {
 
 MonoObject* Invoke(MonoMethod* m, void* self, void** args) {
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_invoke(m, self, args, &exc);
+    MonoObject* r = Vantor::Kandu::IL::Mono::RuntimeInvoke(m, self, args, &exc, "save record call");
     IL::Mono::ThrowIfError(exc);
     return r;
 }

@@ -11,12 +11,16 @@
 namespace Vantor::Kandu::IL {
 
 // Null for null. A script object of another kind, or a disposed or destroyed host object,
-// is an error (InvalidCastException, NullReferenceException).
+// is an error (InvalidCastException, NullReferenceException). A script object has one
+// wrapper per adapted type while host code holds it: handing the same object over again
+// gives the same wrapper.
 std::shared_ptr<void> AdaptRaw(MonoObject* obj, const std::type_info& type);
 template <class T>
 std::shared_ptr<T> AdaptArg(MonoObject* obj) {
     return std::static_pointer_cast<T>(AdaptRaw(obj, typeid(T)));
 }
+// Wrappers held by host code now (tests).
+size_t LiveWrapperCount();
 // Whether the object is a script object (its class comes from a script assembly).
 bool IsScriptObject(MonoObject* obj);
 

@@ -20,7 +20,7 @@ std::string ObjectText(MonoObject* o) {
     if (mono_object_get_class(o) == mono_get_string_class()) return Mono::ToString(reinterpret_cast<MonoString*>(o));
     void* args[1] = {o};
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_invoke(ScriptRuntime::Get().HelperObjectText(), nullptr, args, &exc);
+    MonoObject* r = Mono::RuntimeInvoke(ScriptRuntime::Get().HelperObjectText(), nullptr, args, &exc, "object text");
     Mono::ThrowIfError(exc);
     return Mono::ToString(reinterpret_cast<MonoString*>(r));
 }

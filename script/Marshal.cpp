@@ -72,51 +72,78 @@ const MethodInfo& InfoOf(MonoMethod* m) {
     }
     info->ret = mono_signature_get_return_type(sig);
     info->retKind = info->ret ? mono_type_get_type(info->ret) : MONO_TYPE_VOID;
+    using A = MethodInfo::Arg;
+    for (size_t i = 0; i < info->params.size(); ++i) {
+        MonoClass* pk = info->paramClasses[i];
+        int kind = info->paramKinds[i];
+        if (kind == MONO_TYPE_VALUETYPE && mono_class_is_enum(pk)) kind = MONO_TYPE_I4;
+        A a = A::None;
+        switch (kind) {
+            case MONO_TYPE_BOOLEAN: a = A::Bool; break;
+            case MONO_TYPE_I4: a = A::I4; break;
+            case MONO_TYPE_I8: a = A::I8; break;
+            case MONO_TYPE_R4: a = A::R4; break;
+            case MONO_TYPE_R8: a = A::R8; break;
+            case MONO_TYPE_U1: a = A::U1; break;
+            case MONO_TYPE_STRING:
+            case MONO_TYPE_OBJECT:
+            case MONO_TYPE_CLASS:
+            case MONO_TYPE_SZARRAY:
+            case MONO_TYPE_ARRAY:
+            case MONO_TYPE_GENERICINST: a = mono_class_is_valuetype(pk) ? A::None : A::Ref; break;
+            case MONO_TYPE_VALUETYPE: a = A::ValueType; break;
+            default: a = A::None;
+        }
+        info->args.push_back(a);
+    }
+    using R = MethodInfo::Ret;
+    switch (info->retKind) {
+        case MONO_TYPE_VOID: info->result = R::Void; break;
+        case MONO_TYPE_BOOLEAN: info->result = R::Bool; break;
+        case MONO_TYPE_I4: info->result = R::I4; break;
+        case MONO_TYPE_I8: info->result = R::I8; break;
+        case MONO_TYPE_R4: info->result = R::R4; break;
+        case MONO_TYPE_R8: info->result = R::R8; break;
+        case MONO_TYPE_U1: info->result = R::U1; break;
+        case MONO_TYPE_STRING: info->result = R::String; break;
+        default: info->result = R::Other;
+    }
     return *infos.emplace(m, std::move(info)).first->second;
 }
 
 MonoObject* ToManaged(const ScriptValue& v, MonoClass* want) {
     MonoDomain* d = ScriptRuntime::Get().Domain();
-    switch (v.index()) {
-        case 0: return nullptr;
-        case 1: {
-            MonoBoolean b = std::get<bool>(v) ? 1 : 0;
-            return mono_value_box(d, mono_get_boolean_class(), &b);
-        }
-        case 2: {
-            int32_t i = std::get<int32_t>(v);
-            MonoClass* k = (want && mono_class_is_enum(want)) ? want : mono_get_int32_class();
-            return mono_value_box(d, k, &i);
-        }
-        case 3: { int64_t l = std::get<int64_t>(v); return mono_value_box(d, mono_get_int64_class(), &l); }
-        case 4: { float f = std::get<float>(v); return mono_value_box(d, mono_get_single_class(), &f); }
-        case 5: { double x = std::get<double>(v); return mono_value_box(d, mono_get_double_class(), &x); }
-        case 6: { uint8_t b = std::get<uint8_t>(v); return mono_value_box(d, mono_get_byte_class(), &b); }
-        case 7: return reinterpret_cast<MonoObject*>(Mono::NewString(std::get<std::string>(v)));
-        case 8: {
-            const Bytes& b = std::get<Bytes>(v);
-            if (!b) return nullptr;
-            MonoArray* arr = mono_array_new(d, mono_get_byte_class(), b->size());
-            if (!b->empty()) std::memcpy(mono_array_addr_with_size(arr, 1, 0), b->data(), b->size());
-            return reinterpret_cast<MonoObject*>(arr);
-        }
-        case 9: {
-            const EnumValue& e = std::get<EnumValue>(v);
-            MonoClass* k = FindEnumClass(e.typeName);
-            if (!k) k = (want && mono_class_is_enum(want)) ? want : mono_get_int32_class();
-            int32_t value = e.value;
-            return mono_value_box(d, k, &value);
-        }
-        case 10: {
-            const HostValue& h = std::get<HostValue>(v);
-            return HostObjects::WrapRaw(h.ptr, h.type ? *h.type : typeid(void), h.typeName);
-        }
-        case 11: {
-            const ErrorValue& e = std::get<ErrorValue>(v);
-            return e.error ? Mono::ToManagedException(*e.error) : nullptr;
-        }
-        default: return TargetOf(std::get<std::shared_ptr<Core::IScriptObject>>(v));
-    }
+    auto box = [d](MonoClass* k, auto value) { return mono_value_box(d, k, &value); };
+    return std::visit(
+        Overloaded{
+            [](std::monostate) -> MonoObject* { return nullptr; },
+            [&](bool b) -> MonoObject* { return box(mono_get_boolean_class(), MonoBoolean(b ? 1 : 0)); },
+            [&](int32_t i) -> MonoObject* {
+                return box((want && mono_class_is_enum(want)) ? want : mono_get_int32_class(), i);
+            },
+            [&](int64_t l) -> MonoObject* { return box(mono_get_int64_class(), l); },
+            [&](float f) -> MonoObject* { return box(mono_get_single_class(), f); },
+            [&](double x) -> MonoObject* { return box(mono_get_double_class(), x); },
+            [&](uint8_t b) -> MonoObject* { return box(mono_get_byte_class(), b); },
+            [](const std::string& s) -> MonoObject* { return reinterpret_cast<MonoObject*>(Mono::NewString(s)); },
+            [d](const Bytes& b) -> MonoObject* {
+                if (!b) return nullptr;
+                MonoArray* arr = mono_array_new(d, mono_get_byte_class(), b->size());
+                if (!b->empty()) std::memcpy(mono_array_addr_with_size(arr, 1, 0), b->data(), b->size());
+                return reinterpret_cast<MonoObject*>(arr);
+            },
+            [&](const EnumValue& e) -> MonoObject* {
+                MonoClass* k = FindEnumClass(e.typeName);
+                if (!k) k = (want && mono_class_is_enum(want)) ? want : mono_get_int32_class();
+                return box(k, e.value);
+            },
+            [](const HostValue& h) -> MonoObject* {
+                return HostObjects::WrapRaw(h.ptr, h.type ? *h.type : typeid(void), h.typeName);
+            },
+            [](const ErrorValue& e) -> MonoObject* { return e.error ? Mono::ToManagedException(*e.error) : nullptr; },
+            [](const std::shared_ptr<Core::IScriptObject>& o) -> MonoObject* { return TargetOf(o); },
+        },
+        v);
 }
 
 ScriptValue FromManaged(MonoObject* obj) {
@@ -149,6 +176,7 @@ ScriptValue FromManaged(MonoObject* obj) {
 }
 
 ScriptValue Invoke(const MethodInfo& m, MonoObject* self, std::span<const ScriptValue> args) {
+    Mono::RequireAttached("script method call");  // before any argument is made
     if (static_cast<int>(args.size()) != m.paramCount)
         throw ArgumentException(m.name + "() takes " + std::to_string(m.paramCount) + " arguments, not " +
                                 std::to_string(args.size()));
@@ -166,21 +194,19 @@ ScriptValue Invoke(const MethodInfo& m, MonoObject* self, std::span<const Script
         slots = heapSlots.data();
         argv = heapArgv.data();
     }
+    using A = MethodInfo::Arg;
     for (size_t i = 0; i < args.size(); ++i) {
         const ScriptValue& v = args[i];
         void* slot = &slots[i];
-        MonoClass* pk = m.paramClasses[i];
-        int kind = m.paramKinds[i];
-        if (kind == MONO_TYPE_VALUETYPE && mono_class_is_enum(pk)) kind = MONO_TYPE_I4;
-        switch (kind) {
-            case MONO_TYPE_BOOLEAN: {
+        switch (m.args[i]) {
+            case A::Bool: {
                 bool b;
                 if (!Get(v, b)) BadArg(m, i, v);
                 *static_cast<MonoBoolean*>(slot) = b ? 1 : 0;
                 argv[i] = slot;
                 break;
             }
-            case MONO_TYPE_I4: {
+            case A::I4: {
                 int32_t x;
                 if (auto* e = std::get_if<EnumValue>(&v)) x = e->value;
                 else if (!Get(v, x)) BadArg(m, i, v);
@@ -188,59 +214,67 @@ ScriptValue Invoke(const MethodInfo& m, MonoObject* self, std::span<const Script
                 argv[i] = slot;
                 break;
             }
-            case MONO_TYPE_I8: {
+            case A::I8: {
                 int64_t x;
                 if (!Get(v, x)) BadArg(m, i, v);
                 *static_cast<int64_t*>(slot) = x;
                 argv[i] = slot;
                 break;
             }
-            case MONO_TYPE_R4: {
+            case A::R4: {
                 float x;
                 if (!Get(v, x)) BadArg(m, i, v);
                 *static_cast<float*>(slot) = x;
                 argv[i] = slot;
                 break;
             }
-            case MONO_TYPE_R8: {
+            case A::R8: {
                 double x;
                 if (!Get(v, x)) BadArg(m, i, v);
                 *static_cast<double*>(slot) = x;
                 argv[i] = slot;
                 break;
             }
-            case MONO_TYPE_U1: {
+            case A::U1: {
                 uint8_t x;
                 if (!Get(v, x)) BadArg(m, i, v);
                 *static_cast<uint8_t*>(slot) = x;
                 argv[i] = slot;
                 break;
             }
-            case MONO_TYPE_STRING:
-            case MONO_TYPE_OBJECT:
-            case MONO_TYPE_CLASS:
-            case MONO_TYPE_SZARRAY:
-            case MONO_TYPE_ARRAY:
-            case MONO_TYPE_GENERICINST: {
-                if (mono_class_is_valuetype(pk)) BadArg(m, i, v);
+            case A::Ref: {
+                MonoClass* pk = m.paramClasses[i];
                 MonoObject* o = ToManaged(v, pk);
                 if (o && !mono_object_isinst(o, pk)) BadArg(m, i, v);
                 argv[i] = o;
                 break;
             }
-            case MONO_TYPE_VALUETYPE: {
+            case A::ValueType: {
                 MonoObject* o = nullptr;
                 if (auto* so = std::get_if<std::shared_ptr<Core::IScriptObject>>(&v)) o = TargetOf(*so);
-                if (!o || mono_object_get_class(o) != pk) BadArg(m, i, v);
+                if (!o || mono_object_get_class(o) != m.paramClasses[i]) BadArg(m, i, v);
                 argv[i] = mono_object_unbox(o);
                 break;
             }
-            default: BadArg(m, i, v);
+            case A::None: BadArg(m, i, v);
         }
     }
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_invoke(m.method, self, argv, &exc);
+    MonoObject* r = Mono::RuntimeInvoke(m.method, self, argv, &exc, "script method call");
     Mono::ThrowIfError(exc);
+    if (!r) return std::monostate{};
+    using R = MethodInfo::Ret;
+    switch (m.result) {
+        case R::Void: return std::monostate{};
+        case R::Bool: return Mono::Unboxed<MonoBoolean>(r) != 0;
+        case R::I4: return Mono::Unboxed<int32_t>(r);
+        case R::I8: return Mono::Unboxed<int64_t>(r);
+        case R::R4: return Mono::Unboxed<float>(r);
+        case R::R8: return Mono::Unboxed<double>(r);
+        case R::U1: return Mono::Unboxed<uint8_t>(r);
+        case R::String: return Mono::ToString(reinterpret_cast<MonoString*>(r));
+        case R::Other: break;
+    }
     return FromManaged(r);
 }
 

@@ -23,6 +23,13 @@ struct MethodInfo {
     std::vector<int> paramKinds;  // MONO_TYPE_*
     MonoType* ret = nullptr;
     int retKind = 0;
+    // How each argument is passed and the result taken, decided once per method so a
+    // call only copies values (an enum parameter takes an Int32, a reference parameter
+    // of a value type takes nothing).
+    enum class Arg : uint8_t { Bool, I4, I8, R4, R8, U1, Ref, ValueType, None };
+    enum class Ret : uint8_t { Void, Bool, I4, I8, R4, R8, U1, String, Other };
+    std::vector<Arg> args;
+    Ret result = Ret::Other;
 };
 
 const MethodInfo& InfoOf(MonoMethod* m);

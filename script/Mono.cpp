@@ -46,6 +46,11 @@ namespace Mono {
 
 bool IsAttached() noexcept { return mono_domain_get() != nullptr; }
 
+void NotAttached(const char* entry) {
+    throw Vantor::Sys::InvalidOperationException(std::string("Script code entered from a thread the script runtime does not know (") +
+                                                 entry + "); attach it first");
+}
+
 ThreadScope::ThreadScope() {
     if (!IsAttached()) attached_ = mono_thread_attach(ScriptRuntime::Get().Domain());
 }
@@ -95,7 +100,7 @@ std::shared_ptr<const ScriptException> ToException(MonoObject* exc) {
     ScriptRuntime& rt = ScriptRuntime::Get();
     void* args[1] = {exc};
     MonoObject* again = nullptr;
-    auto* info = reinterpret_cast<MonoArray*>(mono_runtime_invoke(rt.HelperDescribe(), nullptr, args, &again));
+    auto* info = reinterpret_cast<MonoArray*>(RuntimeInvoke(rt.HelperDescribe(), nullptr, args, &again, "error description"));
     std::string kind = ClassFullName(mono_object_get_class(exc));
     std::string message, stack, thisInfo;
     std::shared_ptr<const Exception> inner;
@@ -140,7 +145,7 @@ MonoObject* ToManagedException(const Exception& ex) {
     MonoObject* inner = ex.InnerException() ? ToManagedException(*ex.InnerException()) : nullptr;
     void* args[4] = {NewString(ex.Kind()), NewString(ex.Message()), NewString(ex.StackTrace()), inner};
     MonoObject* again = nullptr;
-    MonoObject* made = mono_runtime_invoke(ScriptRuntime::Get().HelperMakeException(), nullptr, args, &again);
+    MonoObject* made = RuntimeInvoke(ScriptRuntime::Get().HelperMakeException(), nullptr, args, &again, "error creation");
     return again ? again : made;
 }
 

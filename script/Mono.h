@@ -78,6 +78,29 @@ private:
     MonoThread* attached_ = nullptr;
 };
 
+// Every entry into managed code states its thread: the calling thread must be known to
+// the runtime (the main thread, or one inside a ThreadScope). Otherwise the entry fails
+// with an InvalidOperationException naming it, before anything reaches the runtime.
+// One thread-local read: cheap enough for every build and every call.
+[[noreturn]] void NotAttached(const char* entry);
+inline void RequireAttached(const char* entry) {
+    if (!IsAttached()) [[unlikely]]
+        NotAttached(entry);
+}
+// The value inside a boxed value, and the identity of an object's class, read from the
+// object header that the runtime's public headers lay out (the API functions for both
+// make a thread-state transition each, which dominates a short call).
+template <class T>
+inline T& Unboxed(MonoObject* boxed) noexcept {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(boxed) + sizeof(MonoObject));
+}
+inline const void* VTableOf(MonoObject* obj) noexcept { return obj->vtable; }
+// mono_runtime_invoke behind that check.
+inline MonoObject* RuntimeInvoke(MonoMethod* m, void* self, void** args, MonoObject** exc, const char* entry) {
+    RequireAttached(entry);
+    return mono_runtime_invoke(m, self, args, exc);
+}
+
 std::string ToString(MonoString* s);
 std::optional<std::string> ToOptString(MonoString* s);
 MonoString* NewString(std::string_view s);

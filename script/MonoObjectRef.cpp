@@ -64,6 +64,7 @@ std::function<float()> MonoObjectRef::BindOnFrame() const {
         using Thunk = float (*)(MonoObject*, MonoException**);
         auto thunk = reinterpret_cast<Thunk>(mono_method_get_unmanaged_thunk(found));
         return [h, thunk]() -> float {
+            Mono::RequireAttached("OnFrame thunk");
             MonoObject* self = h->Target();
             if (!self) return -1.0f;
             MonoException* exc = nullptr;

@@ -52,6 +52,10 @@ bool ScriptRuntime::OnMainThread() noexcept {
 void ScriptRuntime::AddInternalCall(const char* name, const void* fn) { mono_add_internal_call(name, fn); }
 
 ScriptRuntime::ScriptRuntime() {
+    // On a native crash the runtime prints its report (native and managed stacks, the
+    // threads) to the standard output, where the console log goes; without this it also
+    // leaves report files in whatever folder the process works in.
+    ::setenv("MONO_CRASH_NOFILE", "1", 1);
     mono_config_parse(nullptr);
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
     domain_ = mono_jit_init_version("Vantor", "v4.0.30319");

@@ -7,12 +7,24 @@
 namespace Vantor::Kandu::IL {
 
 std::string KindName(const ScriptValue& v) {
-    static const char* names[] = {"none", "Boolean", "Int32", "Int64", "Single", "Double", "Byte",
-                                  "String", "Byte[]", "Enum", "HostObject", "Exception", "Object"};
-    if (auto* e = std::get_if<EnumValue>(&v)) return e->typeName;
-    if (auto* h = std::get_if<HostValue>(&v)) return h->typeName;
-    if (auto* o = std::get_if<std::shared_ptr<Core::IScriptObject>>(&v)) return *o ? (*o)->TypeFullName() : "none";
-    return names[v.index()];
+    return std::visit(Overloaded{
+                          [](std::monostate) -> std::string { return "none"; },
+                          [](bool) -> std::string { return "Boolean"; },
+                          [](int32_t) -> std::string { return "Int32"; },
+                          [](int64_t) -> std::string { return "Int64"; },
+                          [](float) -> std::string { return "Single"; },
+                          [](double) -> std::string { return "Double"; },
+                          [](uint8_t) -> std::string { return "Byte"; },
+                          [](const std::string&) -> std::string { return "String"; },
+                          [](const Bytes&) -> std::string { return "Byte[]"; },
+                          [](const EnumValue& e) -> std::string { return e.typeName; },
+                          [](const HostValue& h) -> std::string { return h.typeName; },
+                          [](const ErrorValue&) -> std::string { return "Exception"; },
+                          [](const std::shared_ptr<Core::IScriptObject>& o) -> std::string {
+                              return o ? o->TypeFullName() : "none";
+                          },
+                      },
+                      v);
 }
 
 namespace {
@@ -41,51 +53,53 @@ int32_t FromDouble(double d) {
 }  // namespace
 
 bool ToBoolean(const ScriptValue& v) {
-    switch (v.index()) {
-        case 0: return false;
-        case 1: return std::get<bool>(v);
-        case 2: return std::get<int32_t>(v) != 0;
-        case 3: return std::get<int64_t>(v) != 0;
-        case 4: return std::get<float>(v) != 0;
-        case 5: return std::get<double>(v) != 0;
-        case 6: return std::get<uint8_t>(v) != 0;
-        case 7: {
-            std::string t = Trim(std::get<std::string>(v));
-            if (IEquals(t, "true")) return true;
-            if (IEquals(t, "false")) return false;
-            throw Vantor::Sys::FormatException("String '" + std::get<std::string>(v) + "' was not recognized as a valid Boolean.");
-        }
-        default: BadCast(v, "Boolean");
-    }
+    return std::visit(Overloaded{
+                          [](std::monostate) { return false; },
+                          [](bool b) { return b; },
+                          [](int32_t x) { return x != 0; },
+                          [](int64_t x) { return x != 0; },
+                          [](float x) { return x != 0; },
+                          [](double x) { return x != 0; },
+                          [](uint8_t x) { return x != 0; },
+                          [](const std::string& s) {
+                              std::string t = Trim(s);
+                              if (IEquals(t, "true")) return true;
+                              if (IEquals(t, "false")) return false;
+                              throw Vantor::Sys::FormatException("String '" + s +
+                                                                 "' was not recognized as a valid Boolean.");
+                          },
+                          [&v](const auto&) -> bool { BadCast(v, "Boolean"); },
+                      },
+                      v);
 }
 
 int32_t ToInt32(const ScriptValue& v) {
-    switch (v.index()) {
-        case 0: return 0;
-        case 1: return std::get<bool>(v) ? 1 : 0;
-        case 2: return std::get<int32_t>(v);
-        case 3: {
-            int64_t l = std::get<int64_t>(v);
-            if (l < std::numeric_limits<int32_t>::min() || l > std::numeric_limits<int32_t>::max())
-                throw Vantor::Sys::OverflowException("Value was either too large or too small for an Int32.");
-            return static_cast<int32_t>(l);
-        }
-        case 4: return FromDouble(std::get<float>(v));
-        case 5: return FromDouble(std::get<double>(v));
-        case 6: return std::get<uint8_t>(v);
-        case 7: {
-            std::string t = Trim(std::get<std::string>(v));
-            int32_t out = 0;
-            const char* b = t.data();
-            if (!t.empty() && *b == '+') ++b;
-            auto r = std::from_chars(b, t.data() + t.size(), out);
-            if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
-                throw Vantor::Sys::FormatException("Input string was not in a correct format.");
-            return out;
-        }
-        case 9: return std::get<EnumValue>(v).value;
-        default: BadCast(v, "Int32");
-    }
+    return std::visit(Overloaded{
+                          [](std::monostate) -> int32_t { return 0; },
+                          [](bool b) -> int32_t { return b ? 1 : 0; },
+                          [](int32_t x) -> int32_t { return x; },
+                          [](int64_t l) -> int32_t {
+                              if (l < std::numeric_limits<int32_t>::min() || l > std::numeric_limits<int32_t>::max())
+                                  throw Vantor::Sys::OverflowException("Value was either too large or too small for an Int32.");
+                              return static_cast<int32_t>(l);
+                          },
+                          [](float f) -> int32_t { return FromDouble(f); },
+                          [](double d) -> int32_t { return FromDouble(d); },
+                          [](uint8_t b) -> int32_t { return b; },
+                          [](const std::string& s) -> int32_t {
+                              std::string t = Trim(s);
+                              int32_t out = 0;
+                              const char* b = t.data();
+                              if (!t.empty() && *b == '+') ++b;
+                              auto r = std::from_chars(b, t.data() + t.size(), out);
+                              if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
+                                  throw Vantor::Sys::FormatException("Input string was not in a correct format.");
+                              return out;
+                          },
+                          [](const EnumValue& e) -> int32_t { return e.value; },
+                          [&v](const auto&) -> int32_t { BadCast(v, "Int32"); },
+                      },
+                      v);
 }
 
 }  // namespace Vantor::Kandu::IL

@@ -46,6 +46,16 @@ using ScriptValue = std::variant<std::monostate, bool, int32_t, int64_t, float, 
 
 inline bool IsNone(const ScriptValue& v) noexcept { return std::holds_alternative<std::monostate>(v); }
 
+// A visitor made of lambdas, one per alternative (or a generic one for the rest):
+// std::visit(Overloaded{[](bool b) {...}, [](const std::string& s) {...}, ...}, v).
+// Dispatch is by type, so the order of the alternatives never matters.
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 template <class T>
 HostValue Host(std::shared_ptr<T> p, std::string typeName) {
     return HostValue{std::shared_ptr<void>(p), std::move(typeName), &typeid(T)};

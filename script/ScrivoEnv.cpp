@@ -31,13 +31,26 @@ bool ScrivoEnv::Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* 
 }
 
 ScriptValue ScrivoEnv::ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
-                                           const std::vector<ScriptValue>* vals) {
+                                           const std::vector<ScriptValue>* vals, Outcome* outcome) {
     static const std::vector<ScriptValue> none;
-    if (!Domain) return std::monostate{};
+    const std::string call = std::string(typeName) + "." + std::string(methodName) + "()";
+    auto set = [&](StaticCall status, std::string cause, bool logged) {
+        if (outcome) *outcome = Outcome{status, std::move(cause), logged};
+    };
+    if (!Domain) {
+        set(StaticCall::NoType, "Cannot find Scv static " + call, false);
+        return std::monostate{};
+    }
+    StaticCall status = StaticCall::Ran;
     try {
-        return Domain->InvokeStaticMethod(typeName, methodName, vals ? *vals : none);
+        ScriptValue r = Domain->InvokeStaticMethod(typeName, methodName, vals ? *vals : none, &status);
+        set(status, status == StaticCall::Ran ? std::string() : "Cannot find Scv static " + call,
+            status == StaticCall::NoMethod);
+        return r;
     } catch (...) {
-        PrintExcepution(*Exception::FromCurrent(), typeName, methodName);
+        auto ex = Exception::FromCurrent();
+        PrintExcepution(*ex, typeName, methodName);
+        set(StaticCall::Failed, "Exectue Scv static method " + call + " error : " + ex->Message(), true);
         return std::monostate{};
     }
 }

@@ -44,9 +44,20 @@ public:
     // A failure to load is logged and gives false.
     bool Load(std::vector<uint8_t> dllBytes, const std::vector<uint8_t>* pdbBytes, std::span<const uint8_t> image = {});
 
-    // InvokeStaticMethod inside a guard; a failure is printed and gives none.
+    // How a guarded static call ended: its status and, when it did not run, the cause as
+    // one line ("Cannot find Scv static T.M()", "Exectue Scv static method T.M() error : ...").
+    // `logged` tells whether that line is already in the log (an unknown type is silent).
+    struct Outcome {
+        StaticCall status = StaticCall::Ran;
+        std::string cause;
+        bool logged = false;
+        bool Ran() const noexcept { return status == StaticCall::Ran; }
+    };
+
+    // InvokeStaticMethod inside a guard; a failure is printed and gives none. `outcome`,
+    // when given, tells how the call ended.
     ScriptValue ExecuteStaticMethod(std::string_view typeName, std::string_view methodName,
-                                    const std::vector<ScriptValue>* vals = nullptr);
+                                    const std::vector<ScriptValue>* vals = nullptr, Outcome* outcome = nullptr);
 
     static void PrintExcepution(const ::Vantor::Sys::Exception& ex, std::string_view typeName, std::string_view methodName);
     static void PrintILException(const ::Vantor::Sys::Exception* ex);

@@ -50,26 +50,33 @@ MonoClass* ScvDomain::FindType(std::string_view fullName) const {
     return nullptr;
 }
 
-ScriptValue ScvDomain::InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p) {
-    MonoClass* k = FindType(type);
-    if (!k) return std::monostate{};
-    MonoMethod* found = nullptr;
-    std::string name(method);
-    for (MonoClass* c = k; c && !found; c = mono_class_get_parent(c)) {
+MonoMethod* ScvDomain::FindStaticMethod(MonoClass* k, std::string_view method, int paramCount) {
+    for (MonoClass* c = k; c; c = mono_class_get_parent(c)) {
         void* iter = nullptr;
         while (MonoMethod* m = mono_class_get_methods(c, &iter)) {
-            if (name != mono_method_get_name(m)) continue;
+            if (method != mono_method_get_name(m)) continue;
             const MethodInfo& info = InfoOf(m);
-            if (info.isStatic && info.paramCount == static_cast<int>(p.size())) {
-                found = m;
-                break;
-            }
+            if (info.isStatic && info.paramCount == paramCount) return m;
         }
     }
-    if (!found) {
-        Log::Error("Cannot find Scv static " + std::string(type) + "." + name + "()");
+    return nullptr;
+}
+
+ScriptValue ScvDomain::InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p,
+                                          StaticCall* status) {
+    Mono::RequireAttached("static script call");  // before the type is looked up
+    MonoClass* k = FindType(type);
+    if (!k) {
+        if (status) *status = StaticCall::NoType;
         return std::monostate{};
     }
+    MonoMethod* found = FindStaticMethod(k, method, static_cast<int>(p.size()));
+    if (!found) {
+        Log::Error("Cannot find Scv static " + std::string(type) + "." + std::string(method) + "()");
+        if (status) *status = StaticCall::NoMethod;
+        return std::monostate{};
+    }
+    if (status) *status = StaticCall::Ran;
     return Invoke(InfoOf(found), nullptr, p);
 }
 
@@ -79,11 +86,10 @@ const std::string& ScvDomain::NameOf(MonoClass* k) {
     return names_.emplace(k, Mono::ClassFullName(k)).first->second;
 }
 
-MonoMethod* ScvDomain::Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key, bool* cachedOk) {
+MonoMethod* ScvDomain::Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key) {
     MonoMethod* m = FindMethod(k, methodName, n, false);
     if (m && ScriptRuntime::Get().IsScriptClass(mono_method_get_class(m))) {
-        auto ins = CacheMethods.emplace(key, m);
-        *cachedOk = ins.second || ins.first->second == m;
+        CacheMethods.emplace(key, m);
         return m;
     }
     Log::Error("Cannto find " + std::string(methodName) + "() in " + NameOf(k));
@@ -97,36 +103,33 @@ ScriptValue ScvDomain::InvokeCachedMethod(const std::shared_ptr<Core::IScriptObj
 
 ScriptValue ScvDomain::InvokeCachedMethod(MonoObject* obj, std::string_view methodName,
                                           const std::optional<std::string>& cacheID, std::span<const ScriptValue> p) {
+    Mono::RequireAttached("cached script call");  // before the method is looked up
     if (!obj) return std::monostate{};
-    MonoClass* k = mono_object_get_class(obj);
     const int n = static_cast<int>(p.size());
-    MonoMethod* m = nullptr;
     if (!cacheID) {
         // The default key is determined by (class, name, count): look that up without building it.
-        FastKey fk{k, std::string(methodName), n};
-        auto it = fast_.find(fk);
-        if (it != fast_.end()) {
-            // Keyed by class and count: the method fits this object and these arguments.
-            return Invoke(InfoOf(it->second), obj, p);
+        auto it = fast_.find(FastView{Mono::VTableOf(obj), methodName, n});
+        // Keyed by class and count: the method fits this object and these arguments.
+        if (it != fast_.end()) [[likely]] return Invoke(*it->second, obj, p);
+    }
+    MonoClass* k = mono_object_get_class(obj);
+    MonoMethod* m = nullptr;
+    if (!cacheID) {
+        std::string key = std::string(methodName) + "(" + std::to_string(n) + ")" + NameOf(k);
+        auto c = CacheMethods.find(key);
+        if (c != CacheMethods.end()) {
+            m = c->second;
         } else {
-            std::string key = std::string(methodName) + "(" + std::to_string(n) + ")" + NameOf(k);
-            auto c = CacheMethods.find(key);
-            if (c != CacheMethods.end()) {
-                m = c->second;
-            } else {
-                bool ok = false;
-                m = Lookup(k, methodName, n, key, &ok);
-                if (!m) return std::monostate{};
-            }
-            fast_.emplace(std::move(fk), m);
+            m = Lookup(k, methodName, n, key);
+            if (!m) return std::monostate{};
         }
+        fast_.emplace(FastKey{Mono::VTableOf(obj), std::string(methodName), n}, &InfoOf(m));
     } else {
         auto c = CacheMethods.find(*cacheID);
         if (c != CacheMethods.end()) {
             m = c->second;
         } else {
-            bool ok = false;
-            m = Lookup(k, methodName, n, *cacheID, &ok);
+            m = Lookup(k, methodName, n, *cacheID);
             if (!m) return std::monostate{};
         }
     }
@@ -165,7 +168,7 @@ void ScvDomain::OutIntepreter(const void* i) {
 std::optional<std::string> ScvDomain::CurrentStackTrace() const {
     if (!CurrentILIntepreter()) return std::nullopt;
     MonoObject* exc = nullptr;
-    MonoObject* r = mono_runtime_invoke(ScriptRuntime::Get().HelperStackText(), nullptr, nullptr, &exc);
+    MonoObject* r = Mono::RuntimeInvoke(ScriptRuntime::Get().HelperStackText(), nullptr, nullptr, &exc, "script stack trace");
     Mono::ThrowIfError(exc);
     return Mono::ToOptString(reinterpret_cast<MonoString*>(r));
 }

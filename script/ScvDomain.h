@@ -17,6 +17,9 @@
 
 namespace Vantor::Kandu::IL {
 
+// How a static call by name ended.
+enum class StaticCall { Ran, NoType, NoMethod, Failed };
+
 class ScvDomain : public std::enable_shared_from_this<ScvDomain> {
 public:
     explicit ScvDomain(int flags = 0);
@@ -33,7 +36,11 @@ public:
     // The static method `method` with exactly p.size() parameters on the script type
     // `type` or its bases. Unknown type: none, silently. Unknown method: logs
     // "Cannot find Scv static T.M()" and gives none. Script errors pass to the caller.
-    ScriptValue InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p);
+    // `status`, when given, tells the three apart (Ran, NoType, NoMethod).
+    ScriptValue InvokeStaticMethod(std::string_view type, std::string_view method, std::span<const ScriptValue> p,
+                                   StaticCall* status = nullptr);
+    // The static method `method` with `paramCount` parameters on `k` or its bases, or null.
+    static MonoMethod* FindStaticMethod(MonoClass* k, std::string_view method, int paramCount);
 
     // A by-name call on a script object, cached under `cacheID` (default: name + "(" +
     // argument count + ")" + type full name). A miss logs "Cannto find X() in T" and is not
@@ -60,19 +67,38 @@ public:
     std::vector<const void*> IntepreterStack;
 
 private:
-    MonoMethod* Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key, bool* cachedOk);
+    MonoMethod* Lookup(MonoClass* k, std::string_view methodName, int n, const std::string& key);
+    // Default keys by (class, name, count), looked up without building a key text; the
+    // class is named by its vtable (one per class in the one domain), read from the object.
     struct FastKey {
-        MonoClass* k;
+        const void* k;
         std::string name;
         int n;
-        bool operator==(const FastKey& o) const noexcept { return k == o.k && n == o.n && name == o.name; }
+    };
+    struct FastView {
+        const void* k;
+        std::string_view name;
+        int n;
     };
     struct FastHash {
-        size_t operator()(const FastKey& f) const noexcept {
-            return std::hash<const void*>()(f.k) ^ (std::hash<std::string>()(f.name) * 31u) ^ static_cast<size_t>(f.n);
+        using is_transparent = void;
+        size_t operator()(const FastView& f) const noexcept {
+            return std::hash<const void*>()(f.k) ^ (std::hash<std::string_view>()(f.name) * 31u) ^ static_cast<size_t>(f.n);
+        }
+        size_t operator()(const FastKey& f) const noexcept { return (*this)(FastView{f.k, f.name, f.n}); }
+    };
+    struct FastEq {
+        using is_transparent = void;
+        static FastView V(const FastKey& f) noexcept { return {f.k, f.name, f.n}; }
+        static FastView V(const FastView& f) noexcept { return f; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const noexcept {
+            FastView x = V(a), y = V(b);
+            return x.k == y.k && x.n == y.n && x.name == y.name;
         }
     };
-    std::unordered_map<FastKey, MonoMethod*, FastHash> fast_;  // default keys, by class
+    // The method of each default key with its call shape, decided once.
+    std::unordered_map<FastKey, const MethodInfo*, FastHash, FastEq> fast_;
     std::unordered_map<MonoClass*, std::string> names_;
     std::unordered_map<MonoMethod*, void*> thunks_;
     const std::string& NameOf(MonoClass* k);
@@ -82,20 +108,20 @@ private:
 
 template <class R, class... A>
 R ScvDomain::InvokeCachedThunk(MonoObject* obj, std::string_view methodName, A... args) {
+    Mono::RequireAttached("cached thunk call");
     if (!obj) return R{};
-    MonoClass* k = mono_object_get_class(obj);
     constexpr int n = static_cast<int>(sizeof...(A));
     MonoMethod* m = nullptr;
-    auto it = fast_.find(FastKey{k, std::string(methodName), n});
+    auto it = fast_.find(FastView{Mono::VTableOf(obj), methodName, n});
     if (it != fast_.end()) {
-        m = it->second;
+        m = it->second->method;
     } else {
+        MonoClass* k = mono_object_get_class(obj);
         std::string key = std::string(methodName) + "(" + std::to_string(n) + ")" + NameOf(k);
-        bool ok = false;
-        m = Lookup(k, methodName, n, key, &ok);
+        m = Lookup(k, methodName, n, key);
         if (!m) return R{};
         if (InfoOf(m).isStatic) throw Vantor::Sys::ArgumentException(std::string(methodName) + "() is static");
-        fast_.emplace(FastKey{k, std::string(methodName), n}, m);
+        fast_.emplace(FastKey{Mono::VTableOf(obj), std::string(methodName), n}, &InfoOf(m));
     }
     void*& thunk = thunks_[m];
     if (!thunk) thunk = mono_method_get_unmanaged_thunk(m);

@@ -60,9 +60,13 @@ void AddSceneObject(const char* name) {
     Engine::GameObject::Create(name)->AddComponent<T>();
 }
 
+// The start-up behaviour of this run: it outlives its scene, so the result can be read at the end.
+std::shared_ptr<StartupScene> g_startup;
+
 void RegisterScenes() {
     using namespace Zelk::Tarvo::Game;
-    Engine::SceneManager::Register(GameScene::STARTUP, [] { AddSceneObject<StartupScene>("Startup"); });
+    Engine::SceneManager::Register(GameScene::STARTUP,
+                                   [] { g_startup = Engine::GameObject::Create("Startup")->AddComponent<StartupScene>(); });
     Engine::SceneManager::Register(GameScene::ERROR, [] {
         Engine::GameObject::Create("txtMsg")->AddComponent<UIText>();
         AddSceneObject<ErrorScene>("ErrorScene");
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
     Zelk::Tarvo::Game::GameConfig::LocalMode = local;
     if (!scriptFolder.empty()) StartupScene::LocalScriptFolder = scriptFolder;
 
+    StartupScene::InstallUIPackageLoader();
     RegisterScenes();
     Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);
 
@@ -129,7 +134,7 @@ int main(int argc, char** argv) {
         ++frame;
         if (Engine::Application::IsQuitRequested()) {
             Engine::Player::Quit();
-            code = StartupScene::EntryPointCalled() ? 0 : 1;
+            code = g_startup && g_startup->EntryPointCalled() ? 0 : 1;
             break;
         }
         if (Engine::SceneManager::ActiveSceneName() == Zelk::Tarvo::Game::GameScene::ERROR) {
@@ -154,8 +159,8 @@ int main(int argc, char** argv) {
     if (code == 3) {
         auto msg = Zelk::Tarvo::Game::GameScene::Data();
         std::cout << "vantor_client: start-up failed: " << (msg ? msg->GetString("msg") : std::string("?")) << "\n";
-    } else if (StartupScene::EntryPointCalled()) {
-        std::cout << StartupScene::TimingReport(launch) << "\n";
+    } else if (g_startup && g_startup->EntryPointCalled()) {
+        std::cout << g_startup->TimingReport(launch) << "\n";
         std::cout << "vantor_client: the game's entry point Zelk.Tarvo.InitMain.Main ran" << "\n";
     } else {
         std::cout << "vantor_client: the game's entry point did not run\n";

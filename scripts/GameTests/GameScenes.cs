@@ -19,6 +19,14 @@ public static class LoginScene {
     public static void OnAwake() { Log.Info("script LoginScene.OnAwake"); }
 }
 
+// Overloads of one static name, the first declared taking an array.
+public static class Overloads {
+    public static void Main(string[] args) { Log.Info("script Main(string[]) " + args.Length); }
+    public static void Main() { Log.Info("script Main()"); }
+    public static void Main(int a, int b) { Log.Info("script Main(int, int) " + (a + b)); }
+    public static void Fail() { throw new System.InvalidOperationException("native call failed"); }
+}
+
 public static class ScriptMain {
     public static void OnSceneChanged(string src, string dest) { Log.Info("script OnSceneChanged " + src + " " + dest); }
     public static void OnInitGame() { Log.Info("script OnInitGame"); }
@@ -31,7 +39,7 @@ public static class BoundCalls {
         Log.Info("script loaded " + data.Name + " level " + GameScene.Data.GetInt("level"));
     }
     public static void Registry() {
-        Log.Info("script registry " + (GameConst.UCID ?? "<null>") + " " + GameConst.Runs + " " + (GameConst.Res == null ? "no-res" : "res"));
+        Log.Info("script registry " + (GameConst.UCID ?? "<null>") + " " + GameConst.Runs + " " + (GameConst.Res == null ? "no-res" : "res") + " ui " + GameConst.UIPackageName);
     }
     public static void Table() {
         CSVData t = new CSVData("id,name\nx,y\ns,s\n1,apple\n2,pear\n", 3, 0);

@@ -122,6 +122,13 @@ public class Text {
     public override string ToString() { return "text!"; }
 }
 
+public class NullText {
+    public override string ToString() { return null; }
+}
+
+public class DerivedText : Text {
+}
+
 // A record of the binary encoding: version 1, then one int; a negative body fails.
 public class Rec {
     public int value;
@@ -134,6 +141,20 @@ public class Rec {
 }
 
 public class NoRead {
+}
+
+// A record whose reads force collections, so records read earlier move or die unless
+// the host holds them where the collector sees them.
+public class GcRec {
+    public int value;
+    public static int reads;
+    public int ReadFromBytes(byte[] data, int pos) {
+        value = BitConverter.ToInt32(data, pos + 4);
+        for (int i = 0; i < 4; i++) garbage = new byte[256];
+        if (++reads % 500 == 0) GC.Collect();
+        return 8;
+    }
+    public static byte[] garbage;
 }
 
 // Uses the host through its bindings.
@@ -192,6 +213,13 @@ public static class HostUse {
     public static void InstallScriptSink() {
         Log.AddAppender(new Sink());
     }
+}
+
+// A native crash under a managed frame (the host side aborts).
+public static class Crash {
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void Now();
+    public static void Run() { Now(); }
 }
 
 public static class Vectors {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -23,14 +24,16 @@ TEST_F(MainThreadCallbackTest, TasksFromManyThreadsRunOnceInOrderPerProducer) {
         producers.emplace_back([t, &seen] {
             for (int i = 0; i < kTasks; ++i) MainThreadCallback::Add([t, i, &seen] { seen[t].push_back(i); });
         });
-    while (true) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool all = false;
+    while (!all && std::chrono::steady_clock::now() < deadline) {
         Frames(1);
-        bool all = true;
+        all = true;
         for (int t = 0; t < kThreads; ++t) all = all && seen[t].size() == kTasks;
-        if (all) break;
         std::this_thread::yield();
     }
     for (auto& p : producers) p.join();
+    EXPECT_TRUE(all) << "the queue was not drained within 30 s";
     Frames(1);
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(seen[t].size(), static_cast<size_t>(kTasks));

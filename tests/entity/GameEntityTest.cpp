@@ -5,6 +5,7 @@
 #include "EntityFixture.h"
 #include "core/VantorEngine.h"
 #include "engine/Transform.h"
+#include "script/ScvUtils.h"
 
 using namespace Vantor::Kandu::Entity;
 using namespace Vantor::Kandu::Entity::Com;
@@ -304,4 +305,19 @@ TEST_F(GameEntityTest, OnFrameComponentsFollowTheScheduler) {
     Frames(2);
     EXPECT_EQ(t->ticks, seen);
     EXPECT_FALSE(t->Active());
+}
+
+// A host component's ids as the script-object helpers give them: its type's full name,
+// then its bases ending in "Com"; a type never declared has its C++ name alone.
+TEST_F(GameEntityTest, HostComponentIdsFollowTheDeclaredTypes) {
+    using Vantor::Kandu::Utils::ComUtils;
+    using L = std::vector<std::string>;
+    TickCom::Type();
+    ACom::Type();
+    EXPECT_EQ(*ComUtils::GetComIds(TickCom()),
+              (L{"Test.TickCom", "Vantor.Kandu.Entity.Com.AOnFrameCom", "Vantor.Kandu.Entity.Com.AEntityCom"}));
+    EXPECT_EQ(*ComUtils::GetComIds(ACom()), (L{"Test.ACom", "Vantor.Kandu.Entity.Com.AEntityCom"}));
+    const L plain = *ComUtils::GetComIds(PlainHelper());
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_NE(plain[0].find("PlainHelper"), std::string::npos) << plain[0];
 }

@@ -5,10 +5,12 @@
 
 #include "engine/Device.h"
 #include "engine/SceneManager.h"
+#include "game/GameConfig.h"
 #include "game/GameConst.h"
 #include "game/GameScene.h"
 #include "game/GameScriptEnv.h"
 #include "game/GameUtils.h"
+#include "lite/Settings.h"
 #include "server/ReferenceServer.h"
 #include "support/ScriptAssembly.h"
 #include "support/WebFixture.h"
@@ -81,6 +83,26 @@ TEST_F(GameScenesTest, MissingSceneHookIsReportedOnTheFirstFrame) {
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot find Scv static Zelk.Tarvo.LoginScene.OnStart()"}));
 }
 
+// Outside the interpreter: the overload is chosen by argument count in one lookup,
+// lookup failures are logged (never thrown), script errors reach the caller.
+TEST_F(GameScenesTest, NativeModeStaticCallsChooseByArgumentCount) {
+    auto env = Scripts();
+    Game::GameConfig::UseScv = false;
+    log.Clear();
+    std::vector<Vantor::Kandu::IL::ScriptValue> two{int32_t(1), int32_t(2)}, three{int32_t(1), int32_t(2), int32_t(3)};
+    EXPECT_TRUE(env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Main").Ran());
+    EXPECT_TRUE(env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Main", &two).Ran());
+    auto noMethod = env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Main", &three);
+    auto noType = env->ExecuteStaticMethod("Zelk.Tarvo.Nothing", "Main");
+    EXPECT_THROW(env->ExecuteStaticMethod("Zelk.Tarvo.Overloads", "Fail"), Vantor::Sys::Exception);
+    Game::GameConfig::UseScv = true;
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"script Main()", "script Main(int, int) 3"}));
+    EXPECT_EQ(noMethod.status, Vantor::Kandu::IL::StaticCall::NoMethod);
+    EXPECT_EQ(noType.status, Vantor::Kandu::IL::StaticCall::NoType);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot find script method Main in Zelk.Tarvo.Overloads",
+                                                      "Cannot find type in script : Zelk.Tarvo.Nothing"}));
+}
+
 TEST_F(GameScenesTest, SecondLoadReplacesTheHandOverRecord) {
     auto first = GameScene::Load("Empty");
     first->SetData("x", 1);
@@ -93,6 +115,10 @@ TEST_F(GameScenesTest, ScriptsReachTheBoundHostMembers) {
     GameConst::Script = Scripts();
     GameConst::UCID = std::string("0123456789abcdef0123456789abcdef");
     GameConst::Runs = 4;
+    const auto before = *Vantor::Kandu::Net::Settings::Current();
+    auto settings = before;
+    settings.UIPackageName = "Winter";  // the build's setting, not a constant
+    Vantor::Kandu::Net::Settings::SetCurrent(settings);
     Scripts()->ExecuteStaticMethod("Zelk.Tarvo.BoundCalls", "LoadMap");
     Scripts()->ExecuteStaticMethod("Zelk.Tarvo.BoundCalls", "Registry");
     Scripts()->ExecuteStaticMethod("Zelk.Tarvo.BoundCalls", "Table");
@@ -101,7 +127,8 @@ TEST_F(GameScenesTest, ScriptsReachTheBoundHostMembers) {
     auto infos = Infos();
     auto has = [&](const std::string& s) { return std::find(infos.begin(), infos.end(), s) != infos.end(); };
     EXPECT_TRUE(has("script loaded Load:MapScene level 3"));
-    EXPECT_TRUE(has("script registry 0123456789abcdef0123456789abcdef 4 no-res"));
+    Vantor::Kandu::Net::Settings::SetCurrent(before);
+    EXPECT_TRUE(has("script registry 0123456789abcdef0123456789abcdef 4 no-res ui Winter"));
     EXPECT_TRUE(has("script table 2 pear 1"));
     EXPECT_TRUE(has("script OnSceneChanged A B"));
     EXPECT_TRUE(has("script OnInitGame"));

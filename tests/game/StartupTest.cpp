@@ -64,6 +64,12 @@ public:
         ASSERT_TRUE(server->Start());
         PointAt(server->BaseURL() + "/init");
     }
+    // Serves the start-up package built from tests/game/packages/<name>.cs as init.res.
+    void UsePackage(const std::string& name) {
+        fs::copy_file(fs::path(VANTOR_GAME_TEST_PACKAGES) / name / "init.res", dir / "res" / "init.res",
+                      fs::copy_options::overwrite_existing);
+        StartServer();
+    }
     void PointAt(const std::string& initURL) {
         auto ver = nlohmann::ordered_json::parse(std::ifstream(VANTOR_SOURCE_DIR "/demo/Resources/ver.json"));
         ver["InitURL"] = initURL;
@@ -127,40 +133,29 @@ TEST_F(StartupTest, TwoRunsKeepTheIdentityCountRunsAndReuseThePackages) {
     EXPECT_TRUE(second.Has("[Startup] Package init.res from Local")) << second.Text();
 }
 
-TEST_F(StartupTest, FailureBranchesEndInTheErrorSceneWithTheirCause) {
-    struct Case {
-        const char* name;
-        std::function<void(StartupTest&)> arrange;
-        std::string message;
-        bool reported;
-    };
-    const Case cases[] = {
-        {"no server", [](StartupTest& t) { t.PointAt("http://127.0.0.1:1/init"); },
-         "Network error, please check your network. Code:init", false},
-        {"error text", [](StartupTest& t) { Vantor::Server::InitConfig c; c.Error = "Server closed"; t.StartServer(c); },
-         "Server closed", true},
-        {"empty resource endpoint", [](StartupTest& t) { Vantor::Server::InitConfig c; c.ResURL = ""; t.StartServer(c); },
-         "Init.ResURL is empty", true},
-        {"missing package", [](StartupTest& t) { fs::remove(t.dir / "res" / "init.res"); t.StartServer(); },
-         "Cannot load the init package init.res", true},
-        {"package with another key",
-         [](StartupTest& t) {
-             std::ofstream(t.dir / "res" / "ui_init.res", std::ios::binary | std::ios::trunc) << std::string(700, 'x');
-             t.StartServer();
-         },
-         "Cannot open the UI package ui_init", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        c.arrange(*this);
-        ClientRun r = Client();
-        EXPECT_EQ(r.code, 3) << r.Text();
-        EXPECT_TRUE(r.Has("start-up failed: " + c.message)) << r.Text();
-        const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;
-        EXPECT_EQ(reported, c.reported);
-    }
+// Each branch that cannot go on: a fresh folder and server per case, the error scene
+// with the cause as the client's verdict, exit status 3, and a report exactly when the
+// init answer named a log endpoint.
+struct FailureCase {
+    const char* name;
+    std::function<void(StartupTest&)> arrange;
+    std::string message;
+    bool reported;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailureTest, EndsInTheErrorSceneWithItsCause) {
+    const FailureCase& c = GetParam();
+    c.arrange(*this);
+    ClientRun r = Client();
+    EXPECT_EQ(r.code, 3) << r.Text();
+    EXPECT_TRUE(r.Has("start-up failed: " + c.message)) << r.Text();
+    EXPECT_FALSE(r.Has("the game's entry point Zelk.Tarvo.InitMain.Main ran")) << r.Text();
+    const bool reported = fs::exists(dir / "reports.log") && fs::file_size(dir / "reports.log") > 0;
+    EXPECT_EQ(reported, c.reported);
 }
 
 // A script package whose assembly is stored (not compressed) is run from the package's
@@ -237,3 +232,43 @@ TEST_F(StartupTest, AServerCrcThatIsNoChecksumAndADamagedCachedPackage) {
     EXPECT_TRUE(third.Has("[Startup] Package init.res from Local")) << third.Text();
     EXPECT_FALSE(third.Has("[Warning]")) << third.Text();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, StartupFailureTest,
+    ::testing::Values(
+        FailureCase{"NoServer", [](StartupTest& t) { t.PointAt("http://127.0.0.1:1/init"); },
+                    "Network error, please check your network. Code:init", false},
+        FailureCase{"ErrorText",
+                    [](StartupTest& t) {
+                        Vantor::Server::InitConfig c;
+                        c.Error = "Server closed";
+                        t.StartServer(c);
+                    },
+                    "Server closed", true},
+        FailureCase{"EmptyResourceEndpoint",
+                    [](StartupTest& t) {
+                        Vantor::Server::InitConfig c;
+                        c.ResURL = "";
+                        t.StartServer(c);
+                    },
+                    "Init.ResURL is empty", true},
+        FailureCase{"MissingPackage",
+                    [](StartupTest& t) {
+                        fs::remove(t.dir / "res" / "init.res");
+                        t.StartServer();
+                    },
+                    "Cannot load the init package init.res", true},
+        FailureCase{"PackageWithAnotherKey",
+                    [](StartupTest& t) {
+                        std::ofstream(t.dir / "res" / "ui_init.res", std::ios::binary | std::ios::trunc)
+                            << std::string(700, 'x');
+                        t.StartServer();
+                    },
+                    "Cannot open the UI package ui_init", true},
+        FailureCase{"NoEntryType", [](StartupTest& t) { t.UsePackage("NoEntry"); },
+                    "Cannot find Scv static Zelk.Tarvo.InitMain.Main()", true},
+        FailureCase{"NoEntryMethod", [](StartupTest& t) { t.UsePackage("NoMain"); },
+                    "Cannot find Scv static Zelk.Tarvo.InitMain.Main()", true},
+        FailureCase{"EntryPointThrows", [](StartupTest& t) { t.UsePackage("ThrowingEntry"); },
+                    "Exectue Scv static method Zelk.Tarvo.InitMain.Main() error : the entry point failed", true}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

@@ -27,14 +27,22 @@ protected:
 
 }  // namespace
 
+// Reading and writing go through the file helpers, with their debug and error lines.
 TEST_F(LinesFileTest, ReadsAndWritesBackByteForByte) {
     auto f = Make("one\ntwo\n");
     EXPECT_EQ(f.Lines, (Lines{"one", "two", ""}));
     EXPECT_EQ(f.Count(), 3);
-    EXPECT_EQ(log.Messages(LogType::Debug), (Lines{"Read 3 lines from " + (dir / "f.txt")}));
-    EXPECT_TRUE(f.Write());
+    EXPECT_EQ(log.Messages(LogType::Debug), (Lines{"[read] " + (dir / "f.txt"), "Read 3 lines from " + (dir / "f.txt")}));
+    log.Clear();
+    f.Write();
     EXPECT_EQ(ReadString(dir / "f.txt"), "one\ntwo\n");
+    EXPECT_EQ(log.Messages(LogType::Debug), (Lines{"[write] " + (dir / "f.txt") + " size : 8"}));
     EXPECT_EQ(f.ToString(), "one\ntwo\n");
+    LinesFile onFolder = f;
+    onFolder.filename = dir.str();
+    onFolder.Write();
+    EXPECT_EQ(log.Errors(), (Lines{"Write text file error : " + dir.str()}));
+    log.Clear();
 
     // A byte-order mark is dropped; a carriage return stays part of its line.
     WriteString(dir / "bom.txt", "\xEF\xBB\xBFx\r\ny");
@@ -44,7 +52,8 @@ TEST_F(LinesFileTest, ReadsAndWritesBackByteForByte) {
     LinesFile empty = Make("");
     EXPECT_EQ(missing.Count(), 0);
     EXPECT_EQ(empty.Count(), 0);
-    EXPECT_EQ(log.Errors(), (Lines{"Bad lines file : " + (dir / "none.txt"), "Bad lines file : " + (dir / "f.txt")}));
+    EXPECT_EQ(log.Errors(), (Lines{"Read text file error : " + (dir / "none.txt"), "Bad lines file : " + (dir / "none.txt"),
+                                   "Bad lines file : " + (dir / "f.txt")}));
     EXPECT_EQ(LinesFile().ToString(), "");
     EXPECT_EQ(Kind([&] { f.Get(3); }), "ArgumentOutOfRangeException");
     EXPECT_EQ(Kind([&] { f.Get(-1); }), "ArgumentOutOfRangeException");

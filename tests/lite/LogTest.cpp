@@ -163,6 +163,58 @@ TEST_F(LogTest, LocationAndStackHelpers) {
     EXPECT_EQ(sb.rfind(" ... ", 0), 0u);
 }
 
+// The stack block skips the first four lines and trims the rest; the location is the
+// line after the outermost frame of the log, only when that frame has a line before it
+// and one after it.
+TEST_F(LogTest, StackAndLocationRulesOverTheLines) {
+    using L = std::vector<std::string>;
+    struct Case {
+        L lines;
+        const char* stack;
+        const char* location;
+    };
+    const std::vector<Case> cases = {
+        {{}, "\n[Stack]", " ... "},
+        {{"a", "b", "c", "d"}, "\n[Stack]", " ... "},
+        {{"a", "b", "c", "d", "  e \t"}, "\n[Stack]\ne", " ... "},
+        {{"a", "b", "c", "d", "e", " f"}, "\n[Stack]\ne\nf", " ... "},
+        // the log's frame first: no caller is named
+        {{"at Vantor::Sys::Log::Info", "at Game::Step"}, "\n[Stack]", " ... "},
+        {{"at Rec", "  at Vantor::Sys::Log::Info(x)", "   at Game::Step()  ", "at main"}, "\n[Stack]", " ... at Game::Step()"},
+        // the outermost of several log frames counts
+        {{"at Rec", "at Vantor::Sys::Log::Write", "at Mid", "at Vantor::Sys::Log::Error", "at Caller", "at main"},
+         "\n[Stack]\nat Caller\nat main", " ... at Caller"},
+        // the log's frame last: nothing follows it
+        {{"at Rec", "at Vantor::Sys::Log::Info"}, "\n[Stack]", " ... "},
+        {{"at Rec", "at Other::Log::Info", "at Caller"}, "\n[Stack]", " ... "},
+    };
+    for (const auto& c : cases) {
+        std::string stack, where;
+        Log::AppendStackTrace(stack, c.lines);
+        Log::AppendLocaltion(where, c.lines);
+        EXPECT_EQ(stack, c.stack) << ::testing::PrintToString(c.lines);
+        EXPECT_EQ(where, c.location) << ::testing::PrintToString(c.lines);
+    }
+}
+
+// On the real stack, a sink that asks for the location gets the function that logged.
+__attribute__((noinline)) void VantorLogTestCaller() {
+    Log::Info("where");
+    asm volatile("");  // keeps the call from being a tail call
+}
+
+TEST_F(LogTest, LocationNamesTheFunctionThatLogged) {
+    struct Where : ILogAppender {
+        void Record(LogType, std::string_view, const Exception*) override { Log::AppendLocaltion(text); }
+        std::string text;
+    };
+    auto sink = std::make_shared<Where>();
+    Log::SetAppender(sink);
+    VantorLogTestCaller();
+    EXPECT_EQ(sink->text.rfind(" ... ", 0), 0u);
+    EXPECT_NE(sink->text.find("VantorLogTestCaller"), std::string::npos) << sink->text;
+}
+
 // A sink that replaces the sink list while recording: the running record finishes on
 // its own snapshot and nothing is freed under it.
 TEST_F(LogTest, SinkSwapInsideRecordIsSafe) {

@@ -254,7 +254,8 @@ TEST_F(DownloadTest, ServerCrcThatIsNoChecksumAndTheClientsOwnCheckOfTheCache) {
     DownloadResTask::StreamAbove = streamAbove;
 }
 
-// No source: the Part's error line, then the step ends as failed and the set finishes.
+// No source: "Cannot resolved resource : " with the name and the places tried, then the
+// step ends as failed and the set finishes.
 TEST_F(DownloadTest, UnresolvableAndRefusedNamesFail) {
     EXPECT_EQ(RunName("nothing.res"), std::nullopt);
     EXPECT_TRUE(task->Failed());

@@ -74,20 +74,23 @@ TEST(SettingsTest, AFileOverlaysTheDefaultsAndErrorsNeverShowValues) {
     ASSERT_EQ(defaults.Keys.size(), 32u);
     for (auto& k : defaults.Keys) EXPECT_EQ(k.size(), 64u);
     EXPECT_EQ(defaults.SysDataKey.size(), 64u);
+    EXPECT_EQ(defaults.UIPackageName, "Game");
 
-    auto s = Settings::FromJsonText(R"({"ServerKey":"abc","TimeScale":0.5,"Other":1})", "test");
+    auto s = Settings::FromJsonText(R"({"ServerKey":"abc","TimeScale":0.5,"UIPackageName":"Winter","Other":1})", "test");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->ServerKey, "abc");
     EXPECT_EQ(s->TimeScale, 0.5);
+    EXPECT_EQ(s->UIPackageName, "Winter");
     EXPECT_EQ(s->Keys, defaults.Keys);
 
     auto round = Settings::FromJsonText(Settings::ToJsonText(defaults), "test");
     ASSERT_TRUE(round);
     EXPECT_EQ(round->Keys, defaults.Keys);
     EXPECT_EQ(round->SysDataKey, defaults.SysDataKey);
+    EXPECT_EQ(Settings::FromJsonText(Settings::ToJsonText(*s), "test")->UIPackageName, "Winter");
 
     for (const char* bad : {R"({"Keys":["00ff","secretzz"]})", R"({"SysDataKey":"secret1"})", R"({"TimeScale":0})",
-                            R"({"Keys":[]})", "[1]"}) {
+                            R"({"Keys":[]})", R"({"UIPackageName":""})", R"({"UIPackageName":7})", "[1]"}) {
         log.Clear();
         EXPECT_EQ(Settings::FromJsonText(bad, "test"), std::nullopt) << bad;
         ASSERT_EQ(log.Errors().size(), 1u);

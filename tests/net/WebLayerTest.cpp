@@ -1,6 +1,7 @@
 // The web layer against the reference server on loopback, faults injected by the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <zlib.h>
@@ -8,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/VantorEngine.h"
+#include "engine/Assets.h"
+#include "net/W3Wrapper.h"
 #include "net/WebRequestWrapper.h"
 #include "net/WebUtils.h"
 #include "server/ReferenceServer.h"
@@ -420,4 +423,109 @@ TEST_F(WebLayerTest, AWrapperMakesAtMostThreeAttemptsOverItsWholeLife) {
     EXPECT_EQ(w->connectCount(), 3);
     EXPECT_EQ(w->state(), Vantor::Kandu::Res::Load::WebRequestWrapper::StateType::End);
     EXPECT_EQ(w->request(), nullptr);
+}
+
+// A texture request decodes the body into a new texture (both forms); a body that is no
+// image, and a request that fails every attempt, give null.
+TEST_F(WebLayerTest, TextureRequestsDecodeTheBodyOrGiveNull) {
+    Engine::Texture2D source(3, 2);
+    source.SetPixel(2, 1, Engine::Color32{10, 20, 30, 255});
+    const auto png = source.EncodeToPNG();
+    WriteText(tmp / "res/pic.png.1", std::string(png.begin(), png.end()));  // kept under its versioned name
+    auto f = Fault("/res/gone.png", FaultRule::Kind::Status, 1, 0);
+    f.status = 404;
+    server->AddFault(f);
+
+    struct Got {
+        bool called = false;
+        std::shared_ptr<Engine::Texture2D> tex;
+    };
+    auto fetch = [&](const std::string& path, bool withForm) {
+        auto g = std::make_shared<Got>();
+        auto cb = [g](std::shared_ptr<Engine::Texture2D> t) { g->called = true; g->tex = std::move(t); };
+        if (withForm) WebUtils::GetTexture(base + path, std::make_shared<WWWForm>(), cb);
+        else WebUtils::GetTexture(base + path, cb, Type::Get);
+        EXPECT_TRUE(RunUntil([&] { return g->called; })) << path;
+        return g->tex;
+    };
+    for (bool withForm : {false, true}) {
+        auto tex = fetch("/res/pic.png.1", withForm);
+        ASSERT_TRUE(tex) << withForm;
+        EXPECT_EQ(tex->width(), 3);
+        EXPECT_EQ(tex->height(), 2);
+        EXPECT_EQ(tex->GetPixel(2, 1), (Engine::Color32{10, 20, 30, 255}));
+    }
+    EXPECT_EQ(server->Requests()[0].method, "GET");
+    EXPECT_EQ(server->Requests()[1].method, "POST");
+    EXPECT_TRUE(log.Errors().empty());
+
+    EXPECT_EQ(fetch("/echo", false), nullptr);
+    ASSERT_EQ(engineErrors.size(), 1u);
+    EXPECT_TRUE(engineErrors[0].starts_with("Cannot decode image " + base + "/echo")) << engineErrors[0];
+    EXPECT_EQ(fetch("/res/gone.png", false), nullptr);
+    EXPECT_EQ(server->Hits("/res/gone.png"), 3);
+}
+
+// The legacy twin: an HTTP error is a finished request with an error text, tried again;
+// a stall is its own time-out; a local file gets one attempt; the callback gets the
+// legacy object with the body.
+TEST_F(WebLayerTest, LegacyTwinRetriesErrorsAndStallsAndHandsOverItsRequest) {
+    using Vantor::Kandu::Res::Load::W3Wrapper;
+    auto status = Fault("/echo", FaultRule::Kind::Status, 1, 2);
+    status.status = 500;
+    server->AddFault(status);
+    auto stall = Fault("/blob/5000", FaultRule::Kind::Stall, 1, 1);
+    stall.ms = 60000;
+    stall.after = 0;
+    server->AddFault(stall);
+
+    struct Outcome {
+        bool called = false;
+        std::optional<std::vector<uint8_t>> body;
+        std::vector<float> progress;
+    };
+    auto start = [&](const std::string& url, std::shared_ptr<WWWForm> form) {
+        auto o = std::make_shared<Outcome>();
+        auto w = std::make_shared<W3Wrapper>(
+            url, std::move(form),
+            [o](const std::shared_ptr<Vantor::Kandu::Net::W3Request>& www) {
+                o->called = true;
+                if (www) o->body = www->bytes();
+            },
+            [o](float p) { o->progress.push_back(p); });
+        Vantor::Kandu::Core::VantorEngine::StartCoroutine(w);
+        EXPECT_TRUE(RunUntil([&] { return o->called; })) << url;
+        Frames(2);
+        EXPECT_EQ(w->state(), W3Wrapper::StateType::End);
+        EXPECT_EQ(w->www(), nullptr);
+        return o;
+    };
+
+    auto form = std::make_shared<WWWForm>();
+    form->AddField("a", "b c");
+    auto echo = start(base + "/echo", form);
+    ASSERT_TRUE(echo->body);
+    EXPECT_EQ(nlohmann::json::parse(*echo->body)["path"], "/echo");
+    EXPECT_EQ(server->Requests()[0].method, "POST");
+    EXPECT_EQ(server->Hits("/echo"), 3);
+    EXPECT_EQ(echo->progress.back(), 1.0f);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
+                                "Request Error : " + base + "/echo\nHTTP/1.1 500 Internal Server Error",
+                                "Request Error : " + base + "/echo\nHTTP/1.1 500 Internal Server Error"}));
+    const auto debug = log.Messages(Vantor::Sys::LogType::Debug);
+    EXPECT_NE(std::find(debug.begin(), debug.end(), "[URL]" + base + "/echo, Data : a=b%20c"), debug.end());
+
+    log.Clear();
+    auto blob = start(base + "/blob/5000", nullptr);
+    ASSERT_TRUE(blob->body);
+    EXPECT_EQ(blob->body->size(), 5000u);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"WWW request timeout : " + base + "/blob/5000"});
+
+    log.Clear();
+    const std::string missing = "file://" + (tmp / "absent.txt").string();
+    auto local = start(missing, nullptr);
+    EXPECT_EQ(local->body, std::nullopt);
+    EXPECT_EQ(local->progress, std::vector<float>{0.0f});
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_TRUE(log.Errors()[0].starts_with("Request Error : " + missing + "\n")) << log.Errors()[0];
 }

@@ -5,6 +5,9 @@
 #include "ScriptEnv.h"
 #include "core/MainThreadCallback.h"
 #include "core/ObjectBus.h"
+#include <mono/metadata/mono-gc.h>
+
+#include "script/Adapt.h"
 #include "script/Adaptors.h"
 #include "script/HostObjects.h"
 #include "script/MonoObjectRef.h"
@@ -183,4 +186,33 @@ TEST_F(BindingsTest, AdaptedScriptObjects) {
     ObjectBus::Add(frame);
     Frames(1);
     EXPECT_TRUE(ObjectBus::Exist(dynamic_cast<Vantor::Kandu::Core::IAdaptedObject*>(frame.get())->ILInstance()));
+}
+
+// A script object handed to host code again is the same wrapper while the host holds it,
+// across collections; another object has its own; once host
+// code lets go, the wrapper goes.
+TEST_F(BindingsTest, OneWrapperPerScriptObject) {
+    Adaptor::RegisterHostAdaptors();
+    auto make = [](const char* type) {
+        MonoObject* o = mono_object_new(ScriptRuntime::Get().Domain(), Env().Domain->FindType(type));
+        mono_runtime_object_init(o);
+        return GcHandle(o, false);
+    };
+    const size_t before = LiveWrapperCount();
+    GcHandle a = make("Zelk.Tarvo.ChildTicker"), b = make("Zelk.Tarvo.ChildTicker");
+    auto first = AdaptArg<Vantor::Kandu::Core::IOnFrame>(a.Target());
+    mono_gc_collect(mono_gc_max_generation());
+    auto again = AdaptArg<Vantor::Kandu::Core::IOnFrame>(a.Target());
+    auto other = AdaptArg<Vantor::Kandu::Core::IOnFrame>(b.Target());
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    auto* adapted = dynamic_cast<Vantor::Kandu::Core::IAdaptedObject*>(first.get());
+    ASSERT_NE(adapted, nullptr);
+    EXPECT_EQ(TargetOf(adapted->ILInstance()), a.Target());
+    EXPECT_EQ(LiveWrapperCount(), before + 2);
+    first.reset();
+    again.reset();
+    other.reset();
+    EXPECT_EQ(LiveWrapperCount(), before);
+    EXPECT_NE(AdaptArg<Vantor::Kandu::Core::IOnFrame>(a.Target()), nullptr);  // a fresh one
 }

@@ -43,7 +43,7 @@ public:
     // The next line of its output (without the line break), waiting up to `seconds`.
     std::optional<std::string> ReadLine(double seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (true) {
+        for (;;) {  // ends by the deadline at the latest
             if (auto nl = buf_.find('\n'); nl != std::string::npos) {
                 std::string line = buf_.substr(0, nl);
                 buf_.erase(0, nl + 1);
@@ -60,12 +60,21 @@ public:
         }
     }
 
-    // SIGTERM, then the exit status (-1 when it did not end normally).
+    // SIGTERM, then the exit status (-1 when it did not end normally). A child that has
+    // not ended 10 s later is killed.
     int Stop() {
         if (pid_ <= 0) return -1;
         ::kill(pid_, SIGTERM);
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            ::usleep(2000);
+        }
         pid_ = -1;
         if (out_ >= 0) ::close(out_);
         out_ = -1;
