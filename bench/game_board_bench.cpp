@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/MergeMap.h"
+#include "bench/BenchSmoke.h"
 
 using namespace Zelk::Tarvo::Data;
 using Zelk::Tarvo::Utils::MapUtils;
@@ -101,6 +102,6 @@ void BM_CheckStateWholeBoard512(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CheckStateWholeBoard512)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CheckStateWholeBoard512)->Unit(benchmark::kMillisecond)->Iterations(VantorBench::Iters(5));
 
 }  // namespace

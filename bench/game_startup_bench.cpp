@@ -18,6 +18,7 @@
 #include "loading/ResInfo.h"
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
+#include "bench/BenchSmoke.h"
 
 namespace fs = std::filesystem;
 
@@ -169,7 +170,7 @@ static void BM_StartupWithDownloads(benchmark::State& state) { Startup(state, tr
 static void BM_StartupCached(benchmark::State& state) { Startup(state, false); }
 static void BM_StartupLargePackageWithDownloads(benchmark::State& state) { StartupLargePackage(state, true); }
 static void BM_StartupLargePackageCached(benchmark::State& state) { StartupLargePackage(state, false); }
-BENCHMARK(BM_StartupWithDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_StartupCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_StartupLargePackageWithDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_StartupLargePackageCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartupWithDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(10));
+BENCHMARK(BM_StartupCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(10));
+BENCHMARK(BM_StartupLargePackageWithDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(10));
+BENCHMARK(BM_StartupLargePackageCached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(10));

@@ -15,6 +15,7 @@
 #include "lite/LZMARequest.h"
 #include "lite/MsgDispatcher.h"
 #include "lite/StringUtils.h"
+#include "bench/BenchSmoke.h"
 
 // Counts heap allocations, so that a benchmark can report them per iteration.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -193,7 +194,7 @@ BENCHMARK(BM_MsgSendRecord10Listeners);
 
 // ---- LZMA, side by side with xz on the same input and settings
 
-constexpr size_t kLzmaInput = 8u << 20;  // dictionary 2 MiB
+const size_t kLzmaInput = VantorBench::Size<size_t>(8u << 20, 256u << 10);  // dictionary 2 MiB
 const char* kXzSettings = "--format=lzma --lzma1=preset=6,dict=2MiB,lc=3,lp=0,pb=2,nice=32,mf=bt4,mode=normal,depth=0";
 
 struct LzmaFiles {
@@ -239,27 +240,27 @@ void BM_LzmaCompress(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(f.input.size()));
     st.counters["ratio"] = static_cast<double>(f.compressed.size()) / static_cast<double>(f.input.size());
 }
-BENCHMARK(BM_LzmaCompress)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LzmaCompress)->Unit(benchmark::kMillisecond)->Iterations(VantorBench::Iters(3))->UseRealTime();
 
 void BM_LzmaCompressXz(benchmark::State& st) {
     auto& f = Files();
     RunTimed(st, std::string("xz ") + kXzSettings + " -c '" + f.plain + "' > /dev/null");
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(f.input.size()));
 }
-BENCHMARK(BM_LzmaCompressXz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_LzmaCompressXz)->Unit(benchmark::kMillisecond)->Iterations(VantorBench::Iters(3))->UseManualTime();
 
 void BM_LzmaDecompress(benchmark::State& st) {
     auto& f = Files();
     for (auto _ : st) benchmark::DoNotOptimize(DataUtils::UncompressByLZMA(f.compressed).size());
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(f.input.size()));
 }
-BENCHMARK(BM_LzmaDecompress)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_LzmaDecompress)->Unit(benchmark::kMillisecond)->Iterations(VantorBench::Iters(10))->UseRealTime();
 
 void BM_LzmaDecompressXz(benchmark::State& st) {
     auto& f = Files();
     RunTimed(st, "xz --format=lzma -dc '" + f.packed + "' > /dev/null");
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(f.input.size()));
 }
-BENCHMARK(BM_LzmaDecompressXz)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_LzmaDecompressXz)->Unit(benchmark::kMillisecond)->Iterations(VantorBench::Iters(10))->UseManualTime();
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "lite/Log.h"
 #include "lite/PersistUtils.h"
 #include "lite/TextFilesSource.h"
+#include "bench/BenchSmoke.h"
 
 namespace fs = std::filesystem;
 using Vantor::Persist::DataPersistManager;
@@ -75,7 +76,7 @@ void BM_Create1K(benchmark::State& state) {
     }
     WaitSaves();  // after the timed loop
 }
-BENCHMARK(BM_Create1K)->Iterations(20000)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Create1K)->Iterations(VantorBench::Iters(20000))->Repetitions(VantorBench::Iters(3))->ReportAggregatesOnly(true);
 
 // Update of a key the store holds, saved again and again (the queue collapses the run).
 void BM_Update1KSameKey(benchmark::State& state) {
@@ -89,7 +90,7 @@ void BM_Update1KSameKey(benchmark::State& state) {
     }
     WaitSaves();  // after the timed loop
 }
-BENCHMARK(BM_Update1KSameKey)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Update1KSameKey)->Repetitions(VantorBench::Iters(3))->ReportAggregatesOnly(true);
 
 // The first Create of a burst also starts the save thread.
 void BM_CreateStartingABurst(benchmark::State& state) {
@@ -104,7 +105,7 @@ void BM_CreateStartingABurst(benchmark::State& state) {
     }
     WaitSaves();
 }
-BENCHMARK(BM_CreateStartingABurst)->Iterations(300);
+BENCHMARK(BM_CreateStartingABurst)->Iterations(VantorBench::Iters(300));
 
 // Files the save thread writes per second: 200 distinct 1 KB keys per iteration, each
 // written to a temporary file, flushed to disk (arg 1) or not (arg 0), then renamed.
@@ -122,7 +123,7 @@ void BM_SaveThreadFiles(benchmark::State& state) {
     PersistUtils::SyncToDisk = true;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_SaveThreadFiles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SaveThreadFiles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(2.0));
 
 // Opening a store of N files of 1 KB (from the page cache).
 void BM_OpenStore(benchmark::State& state) {

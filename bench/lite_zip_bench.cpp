@@ -16,12 +16,13 @@
 #include "lite/CSVData.h"
 #include "lite/Log.h"
 #include "lite/ZipReader.h"
+#include "bench/BenchSmoke.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kSize = 50u << 20;
+const size_t kSize = VantorBench::Size<size_t>(50u << 20, 1u << 20);
 
 struct Lcg {
     uint64_t s = 0x9E3779B97F4A7C15ull;
@@ -145,7 +146,7 @@ static void BM_UnzipP(benchmark::State& state) {
     f.unzipBytesPerSec = static_cast<double>(bytes) / secs;
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_UnzipP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_UnzipP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(2.0));
 
 static void ZipReaderRun(benchmark::State& state, bool fromFile) {
     auto& f = F();
@@ -170,8 +171,8 @@ static void ZipReaderRun(benchmark::State& state, bool fromFile) {
 }
 static void BM_ZipReaderFile(benchmark::State& state) { ZipReaderRun(state, true); }
 static void BM_ZipReaderBytes(benchmark::State& state) { ZipReaderRun(state, false); }
-BENCHMARK(BM_ZipReaderFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ZipReaderBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ZipReaderFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(2.0));
+BENCHMARK(BM_ZipReaderBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(2.0));
 
 // Python's csv module on the same text, already decoded: only the parse is timed.
 static void BM_PythonCsv(benchmark::State& state) {
@@ -196,7 +197,7 @@ static void BM_PythonCsv(benchmark::State& state) {
     f.pythonBytesPerSec = static_cast<double>(bytes) / secs;
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_PythonCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PythonCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(VantorBench::Iters(3));
 
 static void CsvRun(benchmark::State& state, bool fromBytes) {
     auto& f = F();
@@ -222,5 +223,5 @@ static void CsvRun(benchmark::State& state, bool fromBytes) {
 }
 static void BM_CsvParseText(benchmark::State& state) { CsvRun(state, false); }
 static void BM_CsvParseBytes(benchmark::State& state) { CsvRun(state, true); }
-BENCHMARK(BM_CsvParseText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_CsvParseBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CsvParseText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(2.0));
+BENCHMARK(BM_CsvParseBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(2.0));

@@ -25,6 +25,7 @@
 #include "loading/LoadingTasks.h"
 #include "loading/ResInfo.h"
 #include "support/ChildProcess.h"
+#include "bench/BenchSmoke.h"
 
 using namespace Vantor::Kandu::Loading;
 using Vantor::Kandu::Core::VantorEngine;
@@ -270,8 +271,8 @@ void BM_Download200MBIntoTheCache(benchmark::State& state) {
     state.counters["MB_per_s"] = static_cast<double>(state.iterations()) * 200.0 / seconds;
 }
 
-BENCHMARK(BM_Download200MBIntoTheCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadingSet20Downloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_LoadingSetStallCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+BENCHMARK(BM_Download200MBIntoTheCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(3));
+BENCHMARK(BM_LoadingSet20Downloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(VantorBench::MinTime(3.0));
+BENCHMARK(BM_LoadingSetStallCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(VantorBench::Iters(100));
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "net/WebRequestWrapper.h"
 #include "net/WebUtils.h"
 #include "support/ChildProcess.h"
+#include "bench/BenchSmoke.h"
 
 using Vantor::Kandu::Core::VantorEngine;
 using Vantor::Kandu::Net::Settings;
@@ -127,6 +128,6 @@ void BM_Download20MB(benchmark::State& state) {
     if (got != (20u << 20)) state.SkipWithError("short download");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (20 << 20));
 }
-BENCHMARK(BM_Download20MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Download20MB)->Unit(benchmark::kMillisecond)->MinTime(VantorBench::MinTime(2.0));
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "persist/GameDataSource.h"
 #include "persist/GameSaveBus.h"
 #include "persist/JsonSaveData.h"
+#include "bench/BenchSmoke.h"
 
 using namespace Vantor::Kandu::Persist;
 
@@ -61,6 +62,6 @@ void BM_FlushDirtyRecords(benchmark::State& state) {
     src.reset();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FlushDirtyRecords)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlushDirtyRecords)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(VantorBench::Once);
 
 }  // namespace

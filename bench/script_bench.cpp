@@ -18,6 +18,7 @@
 #include "script/ScriptDelegates.h"
 #include "script/ScrivoEnv.h"
 #include "script/ScvUtils.h"
+#include "bench/BenchSmoke.h"
 
 using namespace Vantor::Kandu::IL;
 using Vantor::Kandu::Core::ObjectBus;
@@ -177,7 +178,7 @@ static void BM_LoadBigAssemblyWithSymbols(benchmark::State& state) {
         benchmark::DoNotOptimize(env->Load(dll, &mdb));
     }
 }
-BENCHMARK(BM_LoadBigAssemblyWithSymbols)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBigAssemblyWithSymbols)->Iterations(VantorBench::Iters(5))->Unit(benchmark::kMillisecond);
 
 namespace {
 // The unmanaged thunk of a static script method int -> uint.

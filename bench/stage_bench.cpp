@@ -16,6 +16,7 @@
 #include "stage/GameNode.h"
 #include "stage/GameSprite.h"
 #include "stage/GameStage.h"
+#include "bench/BenchSmoke.h"
 
 using namespace Vantor::Kandu::D2;
 using Engine::Vector2;
@@ -160,7 +161,7 @@ void BM_DeepChain10kLifecycle(benchmark::State& state) {
     }
     GameStage::ResetForTests();
 }
-BENCHMARK(BM_DeepChain10kLifecycle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeepChain10kLifecycle)->Unit(benchmark::kMillisecond)->Iterations(VantorBench::Iters(3));
 
 // Picking over 10,000 sprite colliders spread over the stage (each point under a few).
 void BM_PickAmong10kColliders(benchmark::State& state) {

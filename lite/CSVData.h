@@ -15,6 +15,21 @@
 
 namespace Vantor::Data {
 
+// A row of a CSVData, or none: compares with nullptr, and -> reaches the row's cells.
+class CsvRowRef {
+public:
+    CsvRowRef() = default;
+    CsvRowRef(std::nullptr_t) {}
+    explicit CsvRowRef(CsvRowView row) : row_(row) {}
+    explicit operator bool() const noexcept { return row_.has_value(); }
+    const CsvRowView* operator->() const noexcept { return &*row_; }
+    const CsvRowView& operator*() const noexcept { return *row_; }
+    friend bool operator==(const CsvRowRef& a, std::nullptr_t) noexcept { return !a.row_; }
+
+private:
+    std::optional<CsvRowView> row_;
+};
+
 class CSVData {
 public:
     using Row = CsvRow;
@@ -29,6 +44,9 @@ public:
     // Bytes are decoded as UTF-8 unless a byte-order mark selects UTF-8, UTF-16 or UTF-32.
     static std::vector<Row> ParseCSV(std::string_view str);
     static std::vector<Row> ParseCSV(std::span<const uint8_t> data);
+    // The same, held compactly (what a CSVData keeps).
+    static CsvTable ParseTable(std::string_view str);
+    static CsvTable ParseTable(std::span<const uint8_t> data);
     static std::string BuildCSV(const std::vector<Row>& data) { return CsvWriter::WriteAll(data); }
 
     void ParseColumnName(int32_t n);
@@ -37,13 +55,15 @@ public:
     // -1 for an empty name (silently) or a name not in the table (logged).
     int32_t ColumnNo(std::string_view name) const;
 
-    const std::vector<Row>& Data() const noexcept { return data; }
+    // Every row, header rows included, as strings (a copy: the table holds its cells compactly).
+    std::vector<Row> Data() const { return data.ToRows(); }
+    const CsvTable& Table() const noexcept { return data; }
     int32_t StartLine = 0;
-    int32_t Length() const noexcept { return static_cast<int32_t>(data.size()) - StartLine; }
+    int32_t Length() const noexcept { return static_cast<int32_t>(data.RowCount()) - StartLine; }
 
-    int32_t AddLine(Row values);
-    const Row* GetLine(int32_t n) const noexcept { return GetDataLine(static_cast<int64_t>(n) + StartLine); }
-    const Row* GetDataLine(int64_t n) const noexcept;
+    int32_t AddLine(const Row& values);
+    CsvRowRef GetLine(int32_t n) const noexcept { return GetDataLine(static_cast<int64_t>(n) + StartLine); }
+    CsvRowRef GetDataLine(int64_t n) const noexcept;
     void ClearLines();
 
     std::optional<std::string> GetValue(int32_t x, int32_t y) const;
@@ -57,14 +77,14 @@ public:
     double GetDouble(int32_t x, int32_t y) const;
     double GetDouble(int32_t x, std::string_view name) const { return GetDouble(x, ColumnNo(name)); }
 
-    std::string ToCSVData() const { return BuildCSV(data); }
+    std::string ToCSVData() const { return CsvWriter::WriteAll(data); }
 
 private:
-    const std::string* Cell(int32_t x, int32_t y) const noexcept;
+    std::optional<std::string_view> Cell(int32_t x, int32_t y) const noexcept;
 
     std::unordered_map<std::string, int32_t> columns;
     std::vector<std::string> columnOrder;
-    std::vector<Row> data;
+    CsvTable data;
 };
 
 }  // namespace Vantor::Data

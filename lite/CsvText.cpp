@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include <sys/mman.h>
 
 #include <fmt/format.h>
 
@@ -24,13 +30,240 @@ constexpr std::array<bool, 256> kStops = MakeStops();
 
 }  // namespace
 
+// ---- table
+
+size_t CsvRowView::size() const noexcept { return table_->CellCount(row_); }
+
+std::string_view CsvRowView::operator[](size_t col) const noexcept { return table_->Cell(row_, col); }
+
+std::string_view CsvRowView::at(size_t col) const {
+    if (col >= size()) throw std::out_of_range("CSV cell index out of range");
+    return table_->Cell(row_, col);
+}
+
+CsvRow CsvRowView::ToRow() const {
+    CsvRow out;
+    const size_t n = size();
+    out.reserve(n);
+    for (size_t c = 0; c < n; ++c) out.emplace_back((*this)[c]);
+    return out;
+}
+
+bool operator==(const CsvRowView& a, const CsvRow& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t c = 0; c < b.size(); ++c)
+        if (a[c] != b[c]) return false;
+    return true;
+}
+
+std::string_view CsvTable::Cell(size_t row, size_t col) const noexcept {
+    const size_t first = rowCell_[row];
+    const size_t begin = col == 0 ? 0 : cellEnd_[first + col - 1];
+    return std::string_view(text_.data() + rowText_[row] + begin, cellEnd_[first + col] - begin);
+}
+
+void CsvTable::EndCell() {
+    const uint64_t rel = text_.size() - rowText_.back();
+    if (rel > UINT32_MAX) throw std::length_error("CSV row text over 4 GiB");
+    cellEnd_.push_back(static_cast<uint32_t>(rel));
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMapAtLeast = size_t{4} << 20;  // smaller blocks come from malloc
+
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+#if defined(__linux__)
+// A fresh mapping of `len` bytes (a multiple of kHugePage) aligned to a huge page.
+void* MapAligned(size_t len) {
+    void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto r = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t a = RoundUp(r, kHugePage);
+    if (a > r) ::munmap(raw, a - r);
+    if (r + kHugePage > a) ::munmap(reinterpret_cast<void*>(a + len), r + kHugePage - a);
+    ::madvise(reinterpret_cast<void*>(a), len, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(a);
+}
+#endif
+
+}  // namespace
+
+CsvTable::Block::~Block() {
+    if (!p_) return;
+#if defined(__linux__)
+    if (mapped_) {
+        ::munmap(p_, cap_);
+        return;
+    }
+#endif
+    std::free(p_);
+}
+
+void CsvTable::Block::Grow(size_t bytes, size_t keep) {
+    size_t cap = std::max(bytes, cap_ + cap_ / 2);
+#if defined(__linux__)
+    if (cap >= kMapAtLeast) {
+        cap = RoundUp(cap, kHugePage);
+        void* q;
+        if (mapped_) {
+            q = ::mremap(p_, cap_, cap, MREMAP_MAYMOVE);
+            if (q == MAP_FAILED) throw std::bad_alloc();
+            ::madvise(q, cap, MADV_HUGEPAGE);
+        } else {
+            q = MapAligned(cap);
+            if (keep) std::memcpy(q, p_, keep);
+            std::free(p_);
+        }
+        p_ = q;
+        cap_ = cap;
+        mapped_ = true;
+        return;
+    }
+#endif
+    (void)keep;
+    void* q = std::realloc(p_, cap);
+    if (!q) throw std::bad_alloc();
+    p_ = q;
+    cap_ = cap;
+}
+
+void CsvTable::Block::Shrink(size_t bytes) noexcept {
+#if defined(__linux__)
+    if (!mapped_) return;
+    const size_t cap = RoundUp(bytes, 4096);
+    if (cap >= cap_) return;
+    if (cap == 0) {
+        ::munmap(p_, cap_);
+        p_ = nullptr;
+        mapped_ = false;
+    } else if (::mremap(p_, cap_, cap, 0) == MAP_FAILED) {
+        return;
+    }
+    cap_ = cap;
+#else
+    (void)bytes;
+#endif
+}
+
+void CsvTable::AddRow(const CsvRow& cells) {
+    BeginRow();
+    for (const auto& c : cells) {
+        text_.Append(c.data(), c.size());
+        EndCell();
+    }
+}
+
+void CsvTable::Resize(size_t n) {
+    if (n >= RowCount()) {
+        while (RowCount() < n) BeginRow();
+        return;
+    }
+    text_.resize(rowText_[n]);
+    cellEnd_.resize(rowCell_[n]);
+    rowText_.resize(n);
+    rowCell_.resize(n);
+}
+
+void CsvTable::Clear() noexcept {
+    text_ = {};
+    rowText_ = {};
+    rowCell_ = {};
+    cellEnd_ = {};
+}
+
+std::vector<CsvRow> CsvTable::ToRows() const {
+    std::vector<CsvRow> rows;
+    rows.reserve(RowCount());
+    for (size_t r = 0; r < RowCount(); ++r) rows.push_back(Row(r).ToRow());
+    return rows;
+}
+
+void CsvTable::Reserve(size_t bytes, size_t cells, size_t rows) {
+    text_.reserve(bytes);
+    cellEnd_.reserve(cells);
+    rowText_.reserve(rows);
+    rowCell_.reserve(rows);
+}
+
+// ---- reader
+
 std::vector<CsvRow> CsvReader::ReadAll(std::string_view text, size_t bufferSize) {
+    return ReadTable(text, bufferSize).ToRows();
+}
+
+namespace {
+
+// The first byte at or after p (before end) that ends an unquoted field: ',' CR or LF.
+inline const char* FindStop(const char* p, const char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            const uint64_t c = w ^ (ones * ','), r = w ^ (ones * '\r'), l = w ^ (ones * '\n');
+            // A byte of x is zero where the lowest bit of (x - ones) & ~x & highs is set.
+            const uint64_t hit = (((c - ones) & ~c) | ((r - ones) & ~r) | ((l - ones) & ~l)) & highs;
+            if (hit) return p + std::countr_zero(hit) / 8;
+            p += 8;
+        }
+    }
+    while (p < end && !kStops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+}  // namespace
+
+CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
     const char* p = text.data();
     const size_t n = text.size();
-    std::vector<CsvRow> rows;
+    CsvTable table;
+    // Cell text is never longer than the input (kSlack spares the short copies below a
+    // bounds check). Cells and rows are estimated from the first 64 KiB, with a tenth more.
+    constexpr size_t kSlack = 16;
+    {
+        const size_t sample = std::min<size_t>(n, 64 << 10);
+        size_t cells = 1, rows = 1;
+        for (size_t k = 0; k < sample; ++k) {
+            cells += p[k] == ',' || p[k] == '\n';
+            rows += p[k] == '\n';
+        }
+        const double scale = sample ? static_cast<double>(n) / static_cast<double>(sample) * 1.1 : 0;
+        table.Reserve(n + kSlack, static_cast<size_t>(static_cast<double>(cells) * scale) + 16,
+                      static_cast<size_t>(static_cast<double>(rows) * scale) + 16);
+    }
+    char* const out = table.text_.data();
+    size_t w = 0;  // cell text written
+    size_t rowStart = 0;
+
+    // Cell ends are written through a pointer; the array's size is set when it grows and at the end.
+    auto& cellEnd = table.cellEnd_;
+    uint32_t* ce = cellEnd.data();
+    uint32_t* ceLimit = ce + cellEnd.capacity();
+    auto endCell = [&]() __attribute__((always_inline)) {
+        const size_t rel = w - rowStart;
+        if (rel > UINT32_MAX) [[unlikely]]
+            throw std::length_error("CSV row text over 4 GiB");
+        if (ce == ceLimit) [[unlikely]] {
+            const size_t used = static_cast<size_t>(ce - cellEnd.data());
+            cellEnd.resize(used);
+            cellEnd.reserve(used + used / 2 + 16);
+            ce = cellEnd.data() + used;
+            ceLimit = cellEnd.data() + cellEnd.capacity();
+        }
+        *ce++ = static_cast<uint32_t>(rel);
+    };
+    // Copies a field's text; short ones as one 16-byte move where both sides have room.
+    auto copy = [&](size_t from, size_t len) __attribute__((always_inline)) {
+        if (len <= kSlack && from + kSlack <= n) std::memcpy(out + w, p + from, kSlack);
+        else std::memcpy(out + w, p + from, len);
+        w += len;
+    };
+
     size_t i = 0;
     size_t line = 1;  // physical line, for messages
-    size_t width = 0;  // fields of the previous record, to size the next one
 
     // Consumes the line break at i (CR, LF or CR LF).
     auto lineBreak = [&] {
@@ -50,31 +283,31 @@ std::vector<CsvRow> CsvReader::ReadAll(std::string_view text, size_t bufferSize)
         }
         const size_t recordStart = i;
         const size_t recordLine = line;
-        CsvRow row;
-        row.reserve(width);
+        rowStart = w;
+        table.rowText_.push_back(w);
+        table.rowCell_.push_back(static_cast<uint64_t>(ce - cellEnd.data()));
         for (;;) {
             while (i < n && p[i] == ' ') ++i;
             if (i < n && p[i] == '"') {
                 ++i;
-                std::string field;
                 for (;;) {
                     const void* q = std::memchr(p + i, '"', n - i);
                     if (!q)
                         throw Sys::FormatException(
                             fmt::format("CSV line #{} has a quoted field without its closing quote", recordLine));
                     const size_t e = static_cast<size_t>(static_cast<const char*>(q) - p);
-                    field.append(p + i, e - i);
-                    line += static_cast<size_t>(std::count(p + i, p + e, '\n'));
+                    if (std::memchr(p + i, '\n', e - i)) line += static_cast<size_t>(std::count(p + i, p + e, '\n'));
+                    copy(i, e - i);
                     i = e + 1;
                     if (i < n && p[i] == '"') {
-                        field.push_back('"');
+                        out[w++] = '"';
                         ++i;
                         continue;
                     }
                     break;
                 }
                 while (i < n && p[i] == ' ') ++i;
-                row.push_back(std::move(field));
+                endCell();
                 if (i >= n) break;
                 if (p[i] == ',') { ++i; continue; }
                 if (p[i] == '\r' || p[i] == '\n') { lineBreak(); break; }
@@ -82,10 +315,11 @@ std::vector<CsvRow> CsvReader::ReadAll(std::string_view text, size_t bufferSize)
                     fmt::format("CSV line #{} has text after the closing quote of a field", recordLine));
             }
             const size_t s = i;
-            while (i < n && !kStops[static_cast<unsigned char>(p[i])]) ++i;
+            i = static_cast<size_t>(FindStop(p + i, p + n) - p);
             size_t e = i;
             while (e > s && p[e - 1] == ' ') --e;
-            row.emplace_back(p + s, e - s);
+            copy(s, e - s);
+            endCell();
             if (i >= n) break;
             if (p[i] == ',') { ++i; continue; }
             lineBreak();
@@ -94,10 +328,14 @@ std::vector<CsvRow> CsvReader::ReadAll(std::string_view text, size_t bufferSize)
         if (i - recordStart > bufferSize)
             throw Sys::FormatException(
                 fmt::format("CSV line #{1} length exceedes buffer size ({0})", bufferSize, recordLine));
-        width = row.size();
-        rows.push_back(std::move(row));
     }
-    return rows;
+    cellEnd.resize(static_cast<size_t>(ce - cellEnd.data()));
+    table.text_.resize(w);
+    table.text_.ShrinkToFit();
+    cellEnd.ShrinkToFit();
+    table.rowText_.ShrinkToFit();
+    table.rowCell_.ShrinkToFit();
+    return table;
 }
 
 bool CsvWriter::NeedsQuotes(std::string_view cell) noexcept {
@@ -130,6 +368,19 @@ std::string CsvWriter::WriteAll(const std::vector<CsvRow>& rows) {
     std::string out;
     out.reserve(estimate + estimate / 16);
     for (const auto& row : rows) {
+        for (size_t k = 0; k < row.size(); ++k) {
+            if (k) out.push_back(',');
+            AppendCell(out, row[k]);
+        }
+        out.append(NewLine);
+    }
+    return out;
+}
+
+std::string CsvWriter::WriteAll(const CsvTable& table) {
+    std::string out;
+    for (size_t r = 0; r < table.RowCount(); ++r) {
+        const CsvRowView row = table.Row(r);
         for (size_t k = 0; k < row.size(); ++k) {
             if (k) out.push_back(',');
             AppendCell(out, row[k]);

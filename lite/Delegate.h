@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,12 @@ class DelegateKey {
 public:
     virtual ~DelegateKey() = default;
     virtual bool Equals(const DelegateKey& other) const { return this == &other; }
+    // Equal keys hash alike, so that listener tables can find a key without a scan. A key
+    // of its own identity hashes its address; a kind of key with its own Equals gives its
+    // own Hash (without one all its keys hash to 0: still correct, only slower to find).
+    virtual std::size_t Hash() const noexcept {
+        return typeid(*this) == typeid(DelegateKey) ? std::hash<const void*>{}(this) : 0;
+    }
 };
 
 namespace detail {
@@ -26,6 +33,7 @@ public:
         auto* o = dynamic_cast<const MemberKey*>(&other);
         return o && o->obj_ == obj_ && o->m_ == m_;
     }
+    std::size_t Hash() const noexcept override { return std::hash<const void*>{}(obj_); }
 private:
     const T* obj_;
     M m_;

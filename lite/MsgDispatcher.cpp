@@ -14,6 +14,11 @@ using Vantor::Sys::Exception;
 using Vantor::Sys::Log;
 
 namespace {
+size_t IdentityHash(const MsgHandler& handler) {
+    const auto& key = handler.Callable().Key();
+    return key ? key->Hash() : 0;
+}
+
 bool SameKey(const std::shared_ptr<const Vantor::DelegateKey>& a, const std::shared_ptr<const Vantor::DelegateKey>& b) {
     if (!a || !b) return false;
     return a == b || a->Equals(*b);
@@ -85,6 +90,67 @@ std::shared_ptr<IMsgHandler> MsgDispatcher::HandlerWrapper(MsgHandler handler, b
     return std::make_shared<FixedMsgHandler>(std::move(handler), std::move(info));
 }
 
+// ---- one name's list
+
+void MsgDispatcher::HandlerList::Push(std::shared_ptr<IMsgHandler> record, const MsgHandler& handler) {
+    Slot slot{std::move(record), 0, false};
+    // A null listener is never the same as another, so it needs no entry.
+    if (handler) {
+        slot.hash = IdentityHash(handler);
+        slot.indexed = true;
+        index.emplace(slot.hash, slots.size());
+    }
+    slots.push_back(std::move(slot));
+    ++live;
+}
+
+size_t MsgDispatcher::HandlerList::FindSame(const MsgHandler& handler) const {
+    if (!handler || index.empty()) return std::string::npos;
+    size_t best = std::string::npos;
+    auto [b, e] = index.equal_range(IdentityHash(handler));
+    for (auto it = b; it != e; ++it) {
+        const Slot& s = slots[it->second];
+        if (it->second < best && s.record && s.record->IsSameHandler(handler)) best = it->second;
+    }
+    return best;
+}
+
+void MsgDispatcher::HandlerList::RemoveAt(size_t at) {
+    Slot& s = slots[at];
+    if (!s.record) return;
+    if (s.indexed) {
+        auto [b, e] = index.equal_range(s.hash);
+        for (auto it = b; it != e; ++it)
+            if (it->second == at) {
+                index.erase(it);
+                break;
+            }
+    }
+    s.record.reset();
+    s.indexed = false;
+    --live;
+}
+
+void MsgDispatcher::HandlerList::Clear() {
+    slots.clear();
+    index.clear();
+    live = 0;
+}
+
+void MsgDispatcher::HandlerList::CompactIfSparse() {
+    const size_t dead = slots.size() - live;
+    if (dead < 32 || dead < live) return;
+    size_t w = 0;
+    for (size_t r = 0; r < slots.size(); ++r)
+        if (slots[r].record) slots[w++] = std::move(slots[r]);
+    slots.resize(w);
+    index.clear();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].indexed) index.emplace(slots[i].hash, i);
+}
+
+// ---- dispatcher operations
+
 void MsgDispatcher::AddListener(std::string_view name, MsgHandler handler, bool isWeak,
                                 std::optional<std::string> info) {
     if (changeLock > 0) {
@@ -99,20 +165,21 @@ void MsgDispatcher::AddListener(std::string_view name, MsgHandler handler, bool 
         map.emplace(std::string_view(created->name), created);
         order.push_back(std::move(created));
     }
-    if (auto record = HandlerWrapper(std::move(handler), isWeak, std::move(info))) list->handlers.push_back(std::move(record));
+    MsgHandler identity = handler;  // the record may take the handler itself
+    if (auto record = HandlerWrapper(std::move(handler), isWeak, std::move(info))) {
+        list->CompactIfSparse();
+        list->Push(std::move(record), identity);
+    }
 }
 
 bool MsgDispatcher::HasListener(std::string_view name, const MsgHandler& handler) const {
     const HandlerList* list = Find(name);
-    if (!list) return false;
-    for (const auto& r : list->handlers)
-        if (r && r->IsSameHandler(handler)) return true;
-    return false;
+    return list && list->FindSame(handler) != std::string::npos;
 }
 
 int32_t MsgDispatcher::ListenerCount(std::string_view name) const {
     const HandlerList* list = Find(name);
-    return list ? static_cast<int32_t>(list->handlers.size()) : 0;
+    return list ? static_cast<int32_t>(list->live) : 0;
 }
 
 void MsgDispatcher::RemoveListener(std::string_view name, const MsgHandler& handler) {
@@ -123,14 +190,12 @@ void MsgDispatcher::RemoveListener(std::string_view name, const MsgHandler& hand
     HandlerList* list = Find(name);
     if (!list) return;
     if (!handler) {
-        list->handlers.clear();
+        list->Clear();
         return;
     }
-    auto& hs = list->handlers;
-    for (size_t i = 0; i < hs.size();) {
-        if (!hs[i] || hs[i]->IsSameHandler(handler)) hs.erase(hs.begin() + static_cast<std::ptrdiff_t>(i));
-        else ++i;
-    }
+    // Every record that is this listener goes (a strong and a weak one may both be).
+    for (size_t at; (at = list->FindSame(handler)) != std::string::npos;) list->RemoveAt(at);
+    list->CompactIfSparse();
 }
 
 void MsgDispatcher::SendMsg(std::string_view name) { Dispatch(name, nullptr); }
@@ -139,7 +204,7 @@ void MsgDispatcher::SendMsg(std::string_view name, std::string_view k1, MsgValue
                             MsgValue v2, std::optional<std::string_view> k3, MsgValue v3) {
     // Nobody could see a record sent to a name without listeners.
     const HandlerList* list = Find(name);
-    if (!list || list->handlers.empty()) return;
+    if (!list || list->live == 0) return;
     Dispatch(name, std::make_shared<MsgData>(std::string(name), k1, std::move(v1), k2, std::move(v2), k3, std::move(v3)));
 }
 
@@ -156,17 +221,13 @@ void MsgDispatcher::Dispatch(std::string_view name, const MsgDataPtr& msg) {
     std::shared_ptr<HandlerList> list = map.find(name)->second;
     try {
         isCancel = false;
-        auto& hs = list->handlers;
-        for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(hs.size()); ++i) {
-            std::shared_ptr<IMsgHandler> record = hs[static_cast<size_t>(i)];
+        // Slots keep their place during a dispatch (removals leave them empty and no
+        // compaction runs), so the walk needs no fix-up when a nested dispatch drops one.
+        auto& slots = list->slots;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            std::shared_ptr<IMsgHandler> record = slots[i].record;
             if (record && !record->Execute(msg)) {
-                // A nested dispatch may have moved the record: drop the record itself.
-                auto it = std::find(hs.begin(), hs.end(), record);
-                if (it != hs.end()) {
-                    std::ptrdiff_t at = it - hs.begin();
-                    hs.erase(it);
-                    if (at <= i) --i;
-                }
+                if (i < slots.size() && slots[i].record == record) list->RemoveAt(i);
             }
             if (isCancel) break;
         }
@@ -177,6 +238,7 @@ void MsgDispatcher::Dispatch(std::string_view name, const MsgDataPtr& msg) {
                    ex);
     }
     --changeLock;
+    if (changeLock == 0) list->CompactIfSparse();
     ApplyChanges();
 }
 
@@ -191,7 +253,7 @@ void MsgDispatcher::ApplyChanges() {
 }
 
 void MsgDispatcher::ClearAllListener() {
-    for (auto& l : order) l->handlers.clear();
+    for (auto& l : order) l->Clear();
     map.clear();
     order.clear();
 }
@@ -200,11 +262,13 @@ std::string MsgDispatcher::ToDump() const {
     std::string s = fmt::format("[MsgDispatcher] ({0})", order.size());
     int n = 0;
     for (const auto& l : order) {
-        if (l->handlers.empty()) continue;
-        s += fmt::format("\n\t{0}> {1} : {2}", ++n, l->name, l->handlers.size());
+        if (l->live == 0) continue;
+        s += fmt::format("\n\t{0}> {1} : {2}", ++n, l->name, l->live);
         int i = 0;
-        for (const auto& r : l->handlers) {
-            s += fmt::format("\n\t\t{0}> {1}", i++, r ? r->ClassName() : std::string_view("null"));
+        for (const auto& slot : l->slots) {
+            const auto& r = slot.record;
+            if (!r) continue;
+            s += fmt::format("\n\t\t{0}> {1}", i++, r->ClassName());
             if (r && r->Info()) s += "\n\t\t\t" + *r->Info();
         }
     }

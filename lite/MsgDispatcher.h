@@ -177,10 +177,29 @@ protected:
                                                         std::optional<std::string> info);
 
 private:
+    // One name's listeners in the order they were added. A removed record leaves an
+    // empty slot (so positions stay put while a dispatch walks the list) until the list is
+    // compacted outside any dispatch; an index from the listener's identity hash to its
+    // slots makes finding a listener constant time.
     struct HandlerList {
         explicit HandlerList(std::string n) : name(std::move(n)) {}
+        struct Slot {
+            std::shared_ptr<IMsgHandler> record;  // null once removed
+            size_t hash = 0;
+            bool indexed = false;
+        };
         std::string name;
-        std::vector<std::shared_ptr<IMsgHandler>> handlers;
+        std::vector<Slot> slots;
+        std::unordered_multimap<size_t, size_t> index;  // identity hash -> slot
+        size_t live = 0;
+
+        void Push(std::shared_ptr<IMsgHandler> record, const MsgHandler& handler);
+        // The slot of the first record that is the same listener, or npos.
+        size_t FindSame(const MsgHandler& handler) const;
+        void RemoveAt(size_t at);
+        void Clear();
+        // Closes the empty slots once they outnumber the records; never during a dispatch.
+        void CompactIfSparse();
     };
 
     HandlerList* Find(std::string_view name) const;

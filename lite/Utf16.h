@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -109,7 +110,12 @@ inline bool IsValidUtf8(std::string_view s) noexcept {
         while (i + 8 <= n) {
             uint64_t w;
             std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
+            const uint64_t high = w & 0x8080808080808080ull;
+            if (high) {
+                // Step over the ASCII bytes before the first byte with its high bit set.
+                if constexpr (std::endian::native == std::endian::little) i += static_cast<size_t>(std::countr_zero(high)) / 8;
+                break;
+            }
             i += 8;
         }
         if (i >= n) break;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -76,5 +77,31 @@ TEST_F(MainThreadCallbackTest, TaskWaitingForAProducerDoesNotDeadlock) {
     });
     Frames(1);
     EXPECT_TRUE(added);
+    EXPECT_FALSE(MainThreadCallback::HasPending());
+}
+
+// Nodes are reused across drains and across producer threads that come and go: every
+// task still runs exactly once, in order per producer, and its captures are released
+// once it has run (not when its node is next used).
+TEST_F(MainThreadCallbackTest, ReusedNodesRunEachTaskOnceAndReleaseCaptures) {
+    StartCore();
+    auto token = std::make_shared<int>(0);
+    std::map<int, std::vector<int>> seen;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::thread> producers;
+        for (int t = 0; t < 3; ++t)
+            producers.emplace_back([round, t, token, &seen] {
+                const int who = round * 10 + t;
+                for (int i = 0; i < 700; ++i) MainThreadCallback::Add([who, i, token, &seen] { seen[who].push_back(i); });
+            });
+        for (auto& p : producers) p.join();
+        Frames(1);
+        EXPECT_EQ(token.use_count(), 1) << "round " << round;
+    }
+    ASSERT_EQ(seen.size(), 15u);
+    for (auto& [who, list] : seen) {
+        ASSERT_EQ(list.size(), 700u) << who;
+        for (int i = 0; i < 700; ++i) ASSERT_EQ(list[i], i) << who;
+    }
     EXPECT_FALSE(MainThreadCallback::HasPending());
 }

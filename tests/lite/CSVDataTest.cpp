@@ -13,6 +13,7 @@
 using namespace VantorTest;
 using Vantor::Data::CSVData;
 using Vantor::Data::CsvReader;
+using Vantor::Data::CsvRow;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
@@ -112,6 +113,56 @@ with open(sys.argv[1], newline='', encoding='utf-8') as f:
 )PY", Quote(dir / "ours.csv"));
     ASSERT_EQ(back.code, 0) << back.out;
     EXPECT_EQ(FromJson(back.out), ours);
+}
+
+TEST(CsvReaderTest, LargeTableAgreesWithPythonCsvAndGrows) {
+    // Several MiB, its first 64 KiB long one-cell rows and the rest short cells, so that
+    // the reader's first estimate of cells is far too small and its arrays must grow.
+    TempDir dir;
+    auto py = RunPython(dir, R"PY(
+import csv, random, sys
+d = sys.argv[1]
+rnd = random.Random(5)
+rows = [['x' * 1000 + str(i)] for i in range(70)]
+size = 0
+while size < 6 << 20:
+    n = rnd.randrange(1, 40)
+    rows.append([str(rnd.randrange(100)) if rnd.random() < 0.8 else 'q, "%d"\n' % rnd.randrange(10) for _ in range(n)])
+    size += sum(len(c) + 1 for c in rows[-1])
+with open(d + '/big.csv', 'w', newline='', encoding='utf-8') as f:
+    csv.writer(f).writerows(rows)
+with open(d + '/big.csv', newline='', encoding='utf-8') as f:
+    back = list(csv.reader(f))
+open(d + '/digest', 'w', newline='', encoding='utf-8').write('\x1e'.join('\x1f'.join(r) for r in back))
+)PY", Quote(dir.path().string()));
+    ASSERT_EQ(py.code, 0) << py.out;
+    auto digest = [](const CSVData& t) {
+        std::string d;
+        for (size_t r = 0; r < t.Table().RowCount(); ++r) {
+            if (r) d += '\x1e';
+            const auto row = t.Table().Row(r);
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (c) d += '\x1f';
+                d += row[c];
+            }
+        }
+        return d;
+    };
+    const std::vector<uint8_t> bytes = ReadBytes(dir / "big.csv");
+    const CSVData table{std::span<const uint8_t>(bytes)};
+    const std::string expected = ReadString(dir / "digest");
+    ASSERT_EQ(digest(table), expected);
+
+    // A copy grows on its own: the original keeps its rows, the copy keeps them and adds more.
+    CSVData copy = table;
+    const CsvRow added = {"added", std::string(300, 'y'), ""};
+    for (int i = 0; i < 40000; ++i) copy.AddLine(added);
+    EXPECT_EQ(digest(table), expected);
+    const std::string grown = digest(copy);
+    EXPECT_EQ(grown.substr(0, expected.size()), expected);
+    EXPECT_EQ(*copy.GetDataLine(static_cast<int64_t>(table.Table().RowCount()) + 39999), added);
+    copy.ClearLines();
+    EXPECT_EQ(copy.Table().RowCount(), 0u);
 }
 
 TEST(CSVDataTest, HeaderRowsColumnsAndGetters) {

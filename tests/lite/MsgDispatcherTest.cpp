@@ -107,6 +107,77 @@ TEST_F(MsgDispatcherTest, WeakListenersDropDeadTargetsUncalled) {
     EXPECT_EQ(calls, (Calls{"strong", "strong"}));
 }
 
+// Long lists are indexed by the listener's identity and compacted after removals: order,
+// identity (members equal across their forms, weak records found by their target) and the
+// drop of dead weak records in a nested dispatch all hold through it.
+TEST_F(MsgDispatcherTest, LongListsKeepOrderAndIdentityThroughRemovals) {
+    std::vector<std::string> all;  // every listener logs here, in call order
+    std::vector<std::shared_ptr<Listener>> objs;
+    std::vector<MsgHandler> lambdas;
+    for (int i = 0; i < 200; ++i) {
+        const std::string tag = (i % 2 ? "o" : "l") + std::to_string(i);
+        if (i % 2) {
+            objs.push_back(std::make_shared<Listener>(&all, tag));
+            d.AddListener("n", MsgHandler(objs.back(), &Listener::On), /*isWeak=*/i % 4 == 1);
+        } else {
+            lambdas.push_back(MsgHandler([&all, tag](const MsgDataPtr&) { all.push_back(tag); }));
+            d.AddListener("n", lambdas.back());
+        }
+    }
+    // The same member given as a raw pointer is the same listener as its shared form.
+    d.AddListener("n", MsgHandler(objs[3].get(), &Listener::On));
+    EXPECT_EQ(d.ListenerCount("n"), 200);
+    // Remove four in five (enough to compact), members by a new handler of the same
+    // member (the raw form finds strong records only: a weak one is found by its target).
+    for (size_t k = 0; k < lambdas.size(); ++k)
+        if (k % 5) d.RemoveListener("n", lambdas[k]);
+    for (size_t k = 0; k < objs.size(); ++k)
+        if (k % 5) d.RemoveListener("n", MsgHandler(objs[k], &Listener::On));
+    EXPECT_TRUE(d.HasListener("n", MsgHandler(objs[5].get(), &Listener::On)));   // strong
+    EXPECT_FALSE(d.HasListener("n", MsgHandler(objs[10].get(), &Listener::On)));  // weak
+    EXPECT_EQ(d.ListenerCount("n"), 40);
+    EXPECT_FALSE(d.HasListener("n", lambdas[1]));
+    EXPECT_TRUE(d.HasListener("n", lambdas[5]));
+    EXPECT_TRUE(d.HasListener("n", MsgHandler(objs[5], &Listener::On)));
+    d.AddListener("n", lambdas[1]);  // a removed listener added again goes to the end
+    d.SendMsg("n");
+    Calls want;
+    for (int i = 0; i < 200; ++i)
+        if ((i / 2) % 5 == 0) want.push_back((i % 2 ? "o" : "l") + std::to_string(i));
+    want.push_back("l2");
+    EXPECT_EQ(all, want);
+
+    // The first listener kills every third target and sends again from inside the
+    // dispatch: the nested walk drops the dead records, the outer walk skips them.
+    all.clear();
+    MsgDispatcher one;
+    std::vector<std::shared_ptr<Listener>> weakObjs;
+    for (int i = 0; i < 100; ++i) {
+        weakObjs.push_back(std::make_shared<Listener>(&all, "w" + std::to_string(i)));
+        one.AddListener("m", MsgHandler(weakObjs.back(), &Listener::On), true);
+    }
+    bool nested = false;
+    one.AddListener("m", MsgHandler([&](const MsgDataPtr&) {
+        all.push_back("first");
+        if (nested) return;
+        nested = true;
+        for (size_t k = 0; k < weakObjs.size(); k += 3) weakObjs[k].reset();
+        one.SendMsg("m");
+    }));
+    one.RemoveListener("m", MsgHandler(weakObjs[1], &Listener::On));
+    one.AddListener("m", MsgHandler(weakObjs[1], &Listener::On), true);  // now after "first"
+    one.SendMsg("m");
+    want.clear();
+    for (int i = 0; i < 100; ++i)
+        if (i != 1) want.push_back("w" + std::to_string(i));
+    want.push_back("first");
+    for (int i = 0; i < 100; ++i)
+        if (i != 1 && i % 3 != 0) want.push_back("w" + std::to_string(i));
+    want.insert(want.end(), {"first", "w1", "w1"});
+    EXPECT_EQ(all, want);
+    EXPECT_EQ(one.ListenerCount("m"), 67);  // 100 weak less 34 dead, and "first"
+}
+
 TEST_F(MsgDispatcherTest, CancelStopsTheRunningDispatchOnly) {
     bool cancel = true;
     d.AddListener("m", Rec("1"));
