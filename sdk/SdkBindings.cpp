@@ -108,4 +108,27 @@ std::shared_ptr<FirebaseInitiator> FirebaseInitiator_New() { return std::make_sh
 void FirebaseInitiator_Start(FirebaseInitiator& self) { self.Start(); }
 bool FirebaseInitiator_IsEnd(FirebaseInitiator& self) { return self.IsEnd(); }
 
+// ---------------------------------------------------------------- attribution and support
+
+namespace {
+std::string Str(const std::optional<std::string>& s) { return s.value_or(std::string()); }
+}  // namespace
+
+void AdjustModule_Init(std::optional<std::string> appToken, bool isSandBox) { ::AdjustModule::Init(Str(appToken), isSandBox); }
+void AdjustModule_Track(std::optional<std::string> token) { ::AdjustModule::Track(Str(token)); }
+void AIHelpModule_Init(MonoObject* callback, std::optional<std::string> appKey, std::optional<std::string> appDomain,
+                       std::optional<std::string> appId, std::optional<std::string> lang) {
+    HelvoSDK::AIHelpModule::Init(DoneOf(callback), Str(appKey), Str(appDomain), Str(appId), lang.value_or("en"));
+}
+bool AIHelpModule_get_IsInited() { return HelvoSDK::AIHelpModule::IsInited(); }
+void AIHelpModule_SetUserInfo(std::optional<std::string> userId, std::optional<std::string> username,
+                              std::optional<std::string> tags, std::optional<std::string> clientId,
+                              std::optional<std::string> level) {
+    HelvoSDK::AIHelpModule::SetUserInfo(Str(userId), Str(username), Str(tags), Str(clientId), Str(level));
+}
+void AIHelpModule_ShowConversation() { HelvoSDK::AIHelpModule::ShowConversation(); }
+void AIHelpModule_ShowAllFAQ() { HelvoSDK::AIHelpModule::ShowAllFAQ(); }
+void AIHelpModule_SetLang(std::optional<std::string> lang) { HelvoSDK::AIHelpModule::SetLang(Str(lang)); }
+void AndroidSystemAPI_RestartGame() { ::AndroidSystemAPI::RestartGame(); }
+
 }  // namespace Vantor::Kandu::IL::Bind

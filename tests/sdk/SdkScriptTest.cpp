@@ -6,6 +6,7 @@
 #include "script/ScrivoEnv.h"
 #include "core/MainThreadCallback.h"
 #include "sdk/FirebaseModule.h"
+#include "sdk/SupportModules.h"
 #include "sdk/ZelkSdk.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptAssembly.h"
@@ -60,9 +61,31 @@ TEST(SdkScriptTest, AScriptSignsInThroughTheEditorAccount) {
     EXPECT_EQ(analytics->Calls().back(), "SetUserId player-1");
     HelvoSDK::FirebaseModule::ResetForTests();
 
+    // Attribution and support: the support SDK reports on its own thread, the script's
+    // callback runs on the main thread.
+    auto attribution = std::make_shared<Sdks::SimAttributionSdk>();
+    auto support = std::make_shared<Sdks::SimSupportSdk>();
+    AdjustModule::SetSdk(attribution);
+    HelvoSDK::AIHelpModule::SetSdk(support);
+    r = SdkScripts().ExecuteStaticMethod("Zelk.Tarvo.SdkTest.SupportScripts", "Begin", &args);
+    EXPECT_EQ(std::get<std::string>(r), "no");
+    support->ReportInitialized();
+    Vantor::Kandu::Core::MainThreadCallback::Drain();
+    r = SdkScripts().ExecuteStaticMethod("Zelk.Tarvo.SdkTest.SupportScripts", "State", &args);
+    EXPECT_EQ(std::get<std::string>(r), "inited yes");
+    ASSERT_EQ(attribution->Starts().size(), 1u);
+    EXPECT_EQ(attribution->Starts()[0].appToken, "adj-token");
+    EXPECT_EQ(attribution->Tracked(), std::vector<std::string>{"ev-7"});
+    EXPECT_EQ(support->Calls(),
+              (std::vector<std::string>{"Init key help.example.com app-1 en", "SetOnInitializedCallback",
+                                        R"(UpdateUserInfo u1 Ann vip {"level":"3","clientId":"c1"})",
+                                        "UpdateSDKLanguage de", "ShowConversation always", "ShowAllFAQSections 1004"}));
+    AdjustModule::ResetForTests();
+    HelvoSDK::AIHelpModule::ResetForTests();
+
     size_t lines = 0;
     auto uncalled = IL::BindingHits::Uncalled(VANTOR_API_MAP, {"sdk"}, &lines);
-    EXPECT_EQ(lines, 15u);
+    EXPECT_EQ(lines, 24u);
     std::string all;
     for (auto& u : uncalled) all += "\n  " + u;
     EXPECT_TRUE(uncalled.empty()) << all;
