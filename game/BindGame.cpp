@@ -19,17 +19,6 @@ using Zelk::Tarvo::Game::GameScriptEnv;
 namespace {
 std::string Text(const std::optional<std::string>& s) { return s.value_or(std::string()); }
 
-std::optional<std::vector<uint8_t>> BytesIn(MonoObject* arr) {
-    if (!arr) return std::nullopt;
-    auto* a = reinterpret_cast<MonoArray*>(arr);
-    size_t n = mono_array_length(a);
-    std::vector<uint8_t> v(n);
-    if (n) std::memcpy(v.data(), mono_array_addr(a, uint8_t, 0), n);
-    return v;
-}
-MonoObject* BytesOut(const uint8_t* p, size_t n) {
-    return ToManaged(ScriptValue(std::make_shared<const std::vector<uint8_t>>(p, p + n)));
-}
 
 }  // namespace
 
@@ -43,10 +32,10 @@ std::shared_ptr<Vantor::Msg::MsgData> GameScene_get_Data() { return GameScene::D
 std::optional<std::string> GameConst_get_UCID() { return GameConst::UCID; }
 void GameConst_set_UCID(std::optional<std::string> value) { GameConst::UCID = std::move(value); }
 MonoObject* GameConst_get_UCKey() {
-    return GameConst::UCKey ? BytesOut(GameConst::UCKey->data(), GameConst::UCKey->size()) : nullptr;
+    return GameConst::UCKey ? BindSupport::BytesOut(GameConst::UCKey->data(), GameConst::UCKey->size()) : nullptr;
 }
 void GameConst_set_UCKey(MonoObject* value) {
-    auto b = BytesIn(value);
+    auto b = BindSupport::BytesIn(value);
     if (!b) return GameConst::UCKey.reset();
     if (b->size() != 16) throw Vantor::Sys::ArgumentException("UCKey takes 16 bytes, not " + std::to_string(b->size()));
     std::array<uint8_t, 16> k{};
@@ -73,9 +62,9 @@ std::shared_ptr<Vantor::Persist::PropsSaveData> GameConst_get_SysData() { return
 void GameConst_set_SysData(std::shared_ptr<Vantor::Persist::PropsSaveData> value) { GameConst::SysData = std::move(value); }
 MonoObject* GameConst_get_SysDataKey() {
     auto k = GameConst::SysDataKey();
-    return BytesOut(k.data(), k.size());
+    return BindSupport::BytesOut(k.data(), k.size());
 }
-void GameConst_set_SysDataKey(MonoObject* value) { GameConst::SetSysDataKey(BytesIn(value)); }
+void GameConst_set_SysDataKey(MonoObject* value) { GameConst::SetSysDataKey(BindSupport::BytesIn(value)); }
 std::optional<std::string> GameConst_get_UIPackageName() { return GameConst::UIPackageName(); }
 void GameConst_set_UIPackageName(std::optional<std::string> value) { GameConst::SetUIPackageName(std::move(value)); }
 std::shared_ptr<Pirel::UIComponent> GameConst_get_UITopLayer() { return GameConst::UITopLayer; }
@@ -124,9 +113,9 @@ void InitInfo_set_ServerName(InitInfo& self, std::optional<std::string> value) {
 
 std::shared_ptr<ScrivoEnv> GameScriptEnv_get_Scv(GameScriptEnv& self) { return self.Scv(); }
 bool GameScriptEnv_Load(GameScriptEnv& self, MonoObject* dllBytes, MonoObject* pdbBytes) {
-    auto dll = BytesIn(dllBytes);
+    auto dll = BindSupport::BytesIn(dllBytes);
     if (!dll) throw Vantor::Sys::ArgumentNullException("dllBytes");
-    auto pdb = BytesIn(pdbBytes);
+    auto pdb = BindSupport::BytesIn(pdbBytes);
     return self.Load(*dll, pdb ? &*pdb : nullptr);
 }
 bool GameScriptEnv_Load_2(GameScriptEnv& self, std::optional<std::string> dllFilename, std::optional<std::string> pdbFilename) {

@@ -1,6 +1,7 @@
 // The C++ side of the bound foundation and engine members (MsgData, CSVData, Application,
 // the dispatcher and the text, time and byte helpers).
 #include "BindingsGen.h"
+#include "script/BindSupport.h"
 #include <cstring>
 
 #include "script/HostObjects.h"
@@ -87,14 +88,6 @@ uint32_t DataUtils_ReadUintByte(uint32_t num, uint32_t pos) { return Vantor::Uti
 namespace Vantor::Kandu::IL::Bind {
 
 namespace {
-std::optional<std::vector<uint8_t>> BytesIn(MonoObject* arr) {
-    if (!arr) return std::nullopt;
-    auto* a = reinterpret_cast<MonoArray*>(arr);
-    size_t n = mono_array_length(a);
-    std::vector<uint8_t> v(n);
-    if (n) std::memcpy(v.data(), mono_array_addr(a, uint8_t, 0), n);
-    return v;
-}
 MonoObject* BytesOut(std::vector<uint8_t> bytes) {
     return ToManaged(ScriptValue(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))));
 }
@@ -117,7 +110,7 @@ Vantor::Utils::ZipArchive* ZipOf(const std::shared_ptr<ZipHandle>& h) { return h
 }  // namespace
 
 MonoObject* ZipUtils_Create(MonoObject* data, MonoObject* callback) {
-    auto bytes = BytesIn(data);
+    auto bytes = BindSupport::BytesIn(data);
     return BytesOut(bytes ? Vantor::Utils::ZipUtils::Create(*bytes, ZipCallbackOf(callback))
                           : Vantor::Utils::ZipUtils::Create(ZipCallbackOf(callback)));
 }
@@ -141,7 +134,7 @@ void ZipUtils_Unzip(std::optional<std::string> filename, std::optional<std::stri
     Vantor::Utils::ZipUtils::Unzip(filename.value_or(std::string()), targetPath.value_or(std::string()));
 }
 void ZipUtils_Unzip_2(MonoObject* data, std::optional<std::string> targetPath) {
-    auto bytes = BytesIn(data).value_or(std::vector<uint8_t>());
+    auto bytes = BindSupport::BytesIn(data).value_or(std::vector<uint8_t>());
     Vantor::Utils::ZipUtils::Unzip(bytes, targetPath.value_or(std::string()));
 }
 
@@ -188,10 +181,10 @@ void IOUtils_WriteTextFile(std::optional<std::string> filename, std::optional<st
     IOUtils::WriteTextFile(Path(filename), t, bom);
 }
 void IOUtils_WriteFile(std::optional<std::string> filename, MonoObject* data) {
-    IOUtils::WriteFile(Path(filename), BytesIn(data).value_or(std::vector<uint8_t>()));
+    IOUtils::WriteFile(Path(filename), BindSupport::BytesIn(data).value_or(std::vector<uint8_t>()));
 }
 void IOUtils_WriteLZMAFile(std::optional<std::string> filename, MonoObject* data) {
-    IOUtils::WriteLZMAFile(Path(filename), BytesIn(data).value_or(std::vector<uint8_t>()));
+    IOUtils::WriteLZMAFile(Path(filename), BindSupport::BytesIn(data).value_or(std::vector<uint8_t>()));
 }
 bool IOUtils_CopyFile(std::optional<std::string> srcFile, std::optional<std::string> dstFile, bool overwrite) {
     return IOUtils::CopyFile(Path(srcFile), Path(dstFile), overwrite);

@@ -1,6 +1,6 @@
 // The C++ side of the bound message dispatcher: script delegates as listeners.
 #include "BindingsGen.h"
-#include "script/HostObjects.h"
+#include "script/BindSupport.h"
 #include "script/ScriptDelegates.h"
 
 namespace Vantor::Kandu::IL::Bind {
@@ -12,18 +12,6 @@ using Vantor::Msg::MsgHandler;
 namespace {
 std::string Text(const std::optional<std::string>& s) { return s.value_or(std::string()); }
 
-// A listener over a script delegate taking a message record. Its identity is the
-// delegate's, so the script removes it with an equal delegate. The delegate is held by a
-// strong handle while the dispatcher keeps the listener.
-MsgHandler HandlerOf(MonoObject* del) {
-    if (!del) return nullptr;
-    auto key = std::make_shared<const ScriptDelegateKey>(del);
-    std::function<void(const MsgDataPtr&)> fn = [key](const MsgDataPtr& msg) {
-        void* args[1] = {msg ? HostObjects::Wrap(msg) : nullptr};
-        key->Call(args);
-    };
-    return MsgHandler(Vantor::Msg::MsgCallable(std::move(fn), key));
-}
 }  // namespace
 
 std::shared_ptr<MsgDispatcher> MsgDispatcher_New() { return std::make_shared<MsgDispatcher>(); }
@@ -32,10 +20,10 @@ void MsgDispatcher_AddListener(MsgDispatcher& self, std::optional<std::string> n
     // A script object's life is the collector's: a script listener is held until it is
     // removed, also when it asks to be weak (a weak record of it would lapse at once).
     (void)isWeak;
-    self.AddListener(Text(name), HandlerOf(handler), false, std::move(info));
+    self.AddListener(Text(name), BindSupport::MsgHandlerOf(handler), false, std::move(info));
 }
 bool MsgDispatcher_HasListener(MsgDispatcher& self, std::optional<std::string> name, MonoObject* handler) {
-    return handler && self.HasListener(Text(name), HandlerOf(handler));
+    return handler && self.HasListener(Text(name), BindSupport::MsgHandlerOf(handler));
 }
 bool MsgDispatcher_HasListener_2(MsgDispatcher& self, std::optional<std::string> name) {
     return self.HasListener(Text(name));
@@ -44,7 +32,7 @@ int32_t MsgDispatcher_ListenerCount(MsgDispatcher& self, std::optional<std::stri
     return self.ListenerCount(Text(name));
 }
 void MsgDispatcher_RemoveListener(MsgDispatcher& self, std::optional<std::string> name, MonoObject* handler) {
-    self.RemoveListener(Text(name), HandlerOf(handler));
+    self.RemoveListener(Text(name), BindSupport::MsgHandlerOf(handler));
 }
 void MsgDispatcher_SendMsg(MsgDispatcher& self, std::optional<std::string> name) { self.SendMsg(Text(name)); }
 void MsgDispatcher_SendMsg_2(MsgDispatcher& self, std::shared_ptr<Vantor::Msg::MsgData> msg) { self.SendMsg(msg); }

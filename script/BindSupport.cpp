@@ -1,5 +1,6 @@
 #include "script/BindSupport.h"
 
+#include <cstring>
 #include <functional>
 
 #include <mono/metadata/reflection.h>
@@ -7,6 +8,8 @@
 #include "engine/Assets.h"
 #include "engine/AudioSource.h"
 #include "lite/Exception.h"
+#include "script/Marshal.h"
+#include "script/ScriptDelegates.h"
 #include "script/ScriptRuntime.h"
 
 namespace Vantor::Kandu::IL::BindSupport {
@@ -53,6 +56,29 @@ MonoObject* NewProxyListRaw(const std::string& className, size_t n, const std::f
         Mono::ThrowIfError(exc);
     }
     return list;
+}
+
+std::optional<std::vector<uint8_t>> BytesIn(MonoObject* arr) {
+    if (!arr) return std::nullopt;
+    auto* a = reinterpret_cast<MonoArray*>(arr);
+    size_t n = mono_array_length(a);
+    std::vector<uint8_t> v(n);
+    if (n) std::memcpy(v.data(), mono_array_addr(a, uint8_t, 0), n);
+    return v;
+}
+
+MonoObject* BytesOut(const uint8_t* p, size_t n) {
+    return ToManaged(ScriptValue(std::make_shared<const std::vector<uint8_t>>(p, p + n)));
+}
+
+Vantor::Msg::MsgHandler MsgHandlerOf(MonoObject* del) {
+    if (!del) return nullptr;
+    auto key = std::make_shared<const ScriptDelegateKey>(del);
+    std::function<void(const Vantor::Msg::MsgDataPtr&)> fn = [key](const Vantor::Msg::MsgDataPtr& msg) {
+        void* args[1] = {msg ? HostObjects::Wrap(msg) : nullptr};
+        key->Call(args);
+    };
+    return Vantor::Msg::MsgHandler(Vantor::Msg::MsgCallable(std::move(fn), key));
 }
 
 }  // namespace Vantor::Kandu::IL::BindSupport

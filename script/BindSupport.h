@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include <optional>
+
 #include "engine/Object.h"
+#include "lite/MsgDispatcher.h"
 #include "script/HostObjects.h"
 #include "script/Mono.h"
 
@@ -38,5 +42,15 @@ template <class T>
 MonoObject* NewProxyList(const std::string& className, const std::vector<std::shared_ptr<T>>& items) {
     return NewProxyListRaw(className, items.size(), [&](size_t i) { return HostObjects::Wrap(items[i]); });
 }
+
+// The bytes of a managed byte[]; none for null.
+std::optional<std::vector<uint8_t>> BytesIn(MonoObject* arr);
+// A new managed byte[] holding the bytes.
+MonoObject* BytesOut(const uint8_t* p, size_t n);
+
+// A message listener over a script delegate taking a message record. Its identity is the
+// delegate's, so an equal delegate removes it. It is held until removed: a script
+// object's life is the collector's, so a weak record of it would lapse at once.
+Vantor::Msg::MsgHandler MsgHandlerOf(MonoObject* del);
 
 }  // namespace Vantor::Kandu::IL::BindSupport

@@ -3,6 +3,7 @@
 #include <mono/metadata/object.h>
 
 #include "StageBindingsGen.h"
+#include "script/BindSupport.h"
 #include "script/HostObjects.h"
 #include "script/Mono.h"
 #include "script/ScriptDelegates.h"
@@ -25,18 +26,6 @@ using NodePtr = std::shared_ptr<GameNode>;
 namespace {
 std::string Text(const std::optional<std::string>& s) { return s.value_or(std::string()); }
 
-// A listener over a script delegate taking a message record; its identity is the
-// delegate's, so an equal delegate removes it. Held until removed (a script object's
-// life is the collector's, so a weak record of it would lapse at once).
-MsgHandler HandlerOf(MonoObject* del) {
-    if (!del) return nullptr;
-    auto key = std::make_shared<const ScriptDelegateKey>(del);
-    std::function<void(const MsgDataPtr&)> fn = [key](const MsgDataPtr& msg) {
-        void* args[1] = {msg ? HostObjects::Wrap(msg) : nullptr};
-        key->Call(args);
-    };
-    return MsgHandler(Vantor::Msg::MsgCallable(std::move(fn), key));
-}
 // Nodes handed out as GameNode reach scripts as their own class.
 HostObjects::DynamicType MostDerivedNode(const std::shared_ptr<void>& p) {
     auto node = std::static_pointer_cast<GameNode>(p);
@@ -61,13 +50,13 @@ const bool dynamicNodes = [] {
 
 void GameMsgDispatcher_AddListener(GameMsgDispatcher& self, std::optional<std::string> name, MonoObject* handler,
                                    bool) {
-    self.AddListener(Text(name), HandlerOf(handler), false);
+    self.AddListener(Text(name), BindSupport::MsgHandlerOf(handler), false);
 }
 void GameMsgDispatcher_RemoveListener(GameMsgDispatcher& self, std::optional<std::string> name, MonoObject* handler) {
-    self.RemoveListener(Text(name), HandlerOf(handler));
+    self.RemoveListener(Text(name), BindSupport::MsgHandlerOf(handler));
 }
 bool GameMsgDispatcher_HasListener(GameMsgDispatcher& self, std::optional<std::string> name, MonoObject* handler) {
-    return handler && self.HasListener(Text(name), HandlerOf(handler));
+    return handler && self.HasListener(Text(name), BindSupport::MsgHandlerOf(handler));
 }
 bool GameMsgDispatcher_HasListener_2(GameMsgDispatcher& self, std::optional<std::string> name) {
     return self.HasListener(Text(name));
