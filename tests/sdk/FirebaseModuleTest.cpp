@@ -119,7 +119,9 @@ TEST_F(FirebaseModuleTest, AndroidStartCompletesOnTheMainThreadWithTheFinalState
             threads.push_back(std::this_thread::get_id());
         });
         sdk->Join();
-        if (!c.failCheck) EXPECT_TRUE(activeSeen.empty()) << "the completion waits for the main thread";
+        if (!c.failCheck) {
+            EXPECT_TRUE(activeSeen.empty()) << "the completion waits for the main thread";
+        }
         Frames(1);
         ASSERT_EQ(activeSeen, std::vector<bool>{c.active});
         EXPECT_EQ(threads[0], main);
@@ -127,7 +129,9 @@ TEST_F(FirebaseModuleTest, AndroidStartCompletesOnTheMainThreadWithTheFinalState
         EXPECT_EQ(bool(FirebaseModule::App()), c.active);
         EXPECT_TRUE(caught.Contains(c.line)) << c.line;
         EXPECT_EQ(caught.Contains("Init Firebase OK"), c.active);
-        if (c.failCheck) EXPECT_TRUE(caught.Contains("Init Firebase failed : the SDK is not active"));
+        if (c.failCheck) {
+            EXPECT_TRUE(caught.Contains("Init Firebase failed : the SDK is not active"));
+        }
         if (c.console) {
             ASSERT_EQ(engineErrors.size(), 1u);
             EXPECT_EQ(engineErrors[0], c.console);
