@@ -45,6 +45,9 @@ function(vantor_tests folder)
   target_include_directories(test_${folder} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(test_${folder} PRIVATE
     VANTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VANTOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(VANTOR_SANITIZE)
+    target_compile_definitions(test_${folder} PRIVATE VANTOR_SANITIZED=1)
+  endif()
   # Discovered tests take one label: the folder, with "_threads" for folders whose
   # tests cross threads (CI runs those under TSan: ctest -L threads).
   set(_label ${folder})

@@ -17,6 +17,7 @@
 #include "lite/ZipUtils.h"
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
+#include "support/EngineFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,7 @@ public:
         fs::copy(fs::path(VANTOR_BINARY_DIR) / "demo" / "server" / "res", dir / "res", fs::copy_options::recursive);
         // The web layer's waits, scaled down for the failure branches.
         auto s = Vantor::Kandu::Net::Settings::Defaults();
-        s.TimeScale = 0.02;
+        s.TimeScale = 0.02 * VantorTest::kWaitFactor;
         std::ofstream(dir / "settings.json") << Vantor::Kandu::Net::Settings::ToJsonText(s);
     }
     void TearDown() override {

@@ -12,6 +12,15 @@
 
 namespace VantorTest {
 
+// The sanitizer builds run several times slower: waits that tests scale down (the web
+// layer's stall and retry times) are scaled down less there, so a loaded machine does not
+// turn a slow answer into a stall.
+#ifdef VANTOR_SANITIZED
+inline constexpr double kWaitFactor = 5.0;
+#else
+inline constexpr double kWaitFactor = 1.0;
+#endif
+
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,7 +18,7 @@ namespace VantorTest {
 
 class WebFixture : public EngineFixture {
 protected:
-    static constexpr double kTimeScale = 0.02;
+    static constexpr double kTimeScale = 0.02 * kWaitFactor;
 
     void SetUp() override {
         EngineFixture::SetUp();
