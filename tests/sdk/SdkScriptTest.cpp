@@ -27,9 +27,9 @@ IL::ScrivoEnv& SdkScripts() {
 
 // A script signs in through the editor account; every member scripts reach is called.
 TEST(SdkScriptTest, AScriptSignsInThroughTheEditorAccount) {
-    Engine::PlayerPrefs::DeleteAll();
-    Engine::PlayerPrefs::SetInt("userName", 5);
-    Engine::PlayerPrefs::SetInt("userId", 30);
+    Engine::Preferences::DeleteAll();
+    Engine::Preferences::SetInt("userName", 5);
+    Engine::Preferences::SetInt("userId", 30);
     auto editor = std::make_shared<HelvoSDK::ZelkSdkEditor>();
     HelvoSDK::ZelkSdk::SetSelf(editor);
     std::vector<IL::ScriptValue> args;
