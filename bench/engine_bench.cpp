@@ -35,7 +35,7 @@ std::shared_ptr<GameObject> Chain(int depth) {
         auto c = GameObject::Create("d" + std::to_string(i));
         c->SetParent(go, false);
         c->transform()->setLocalPosition({1, 2, 3});
-        c->transform()->setLocalEulerAngles({0, 0, 10});
+        c->transform()->setLocalAngles({0, 0, 10});
         go = c;
     }
     return go;

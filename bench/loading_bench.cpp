@@ -100,8 +100,8 @@ void StartEngine(const Fixture& fx) {
     Engine::Player::Reset();
     VantorEngine::ResetForTests();
     Vantor::Kandu::Core::ObjectBus::ResetForTests();
-    Engine::Application::SetStreamingAssetsPath((fx.dir / "streaming").string());
-    Engine::Application::SetPersistentDataPath((fx.dir / "data").string());
+    Engine::Application::SetPackagedFolder((fx.dir / "streaming").string());
+    Engine::Application::SetDataFolder((fx.dir / "data").string());
     VantorEngine::Start(false);
 }
 

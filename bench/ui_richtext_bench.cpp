@@ -26,7 +26,7 @@ std::string ChatText(size_t chars, int elements) {
 void BM_RichTextParseAndMesh(benchmark::State& state) {
     auto go = Engine::GameObject::Create("chat");
     auto com = go->AddComponent<RichTextCom>();
-    com->rectTransform()->setSizeDelta(Engine::Vector2(600, 4000));
+    com->rectTransform()->setSize(Engine::Vector2(600, 4000));
     auto emo = std::make_shared<EmoticonParser>();
     emo->AddImage("smile", nullptr, 40, 32);
     com->AddParsers({std::make_shared<LinkParser>(Engine::Color(0, 0, 1, 1)), emo});

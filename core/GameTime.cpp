@@ -24,7 +24,7 @@ void EnsureInit() {
 }  // namespace
 
 // Whole milliseconds in double precision: exact for centuries of run time.
-int64_t GameTime::RealMs() { return static_cast<int64_t>(std::floor(Engine::Time::realtimeSinceStartup() * 1000.0)); }
+int64_t GameTime::RealMs() { return static_cast<int64_t>(std::floor(Engine::Time::timeSinceStart() * 1000.0)); }
 
 int64_t GameTime::BaseTime() {
     EnsureInit();

@@ -110,7 +110,7 @@ void KanduExtension::RemoveChild(const GameObjectPtr& go, std::string_view name)
 namespace {
 void CollectPrefixed(const GameObject& go, std::string_view prefix, std::vector<std::shared_ptr<GameObject>>& out) {
     for (auto& c : go.children()) {
-        if (!c->activeSelf() || c->IsDestroyed()) continue;
+        if (!c->activeFlag() || c->IsDestroyed()) continue;
         if (std::string_view(c->name()).starts_with(prefix)) out.push_back(c);
         CollectPrefixed(*c, prefix, out);
     }
@@ -118,7 +118,7 @@ void CollectPrefixed(const GameObject& go, std::string_view prefix, std::vector<
 }  // namespace
 
 void KanduExtension::RemoveChildWithPrefix(const GameObjectPtr& go, std::string_view prefix) {
-    if (!IsAlive(go) || !go->activeInHierarchy()) return;
+    if (!IsAlive(go) || !go->activeInScene()) return;
     // Collect first: destroying outside a frame happens at once and changes the lists walked.
     std::vector<std::shared_ptr<GameObject>> found;
     CollectPrefixed(*go, prefix, found);

@@ -17,14 +17,14 @@ std::string JoinPath(std::string_view base, std::string_view name) {
     return out;
 }
 
-std::string DataPath(std::string_view name) { return JoinPath(Engine::Application::persistentDataPath(), name); }
+std::string DataPath(std::string_view name) { return JoinPath(Engine::Application::dataFolder(), name); }
 
 std::string DataURL(std::string_view name) {
     std::string path = DataPath(name);
     return path.starts_with("file:") ? path : "file://" + path;
 }
 
-std::string StreamingPath(std::string_view name) { return JoinPath(Engine::Application::streamingAssetsPath(), name); }
+std::string StreamingPath(std::string_view name) { return JoinPath(Engine::Application::packagedFolder(), name); }
 
 std::string StreamingURL(std::string_view name) {
     std::string path = StreamingPath(name);

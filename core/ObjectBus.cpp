@@ -138,7 +138,7 @@ float CLRItem::Execute() {
     if (isBehaviour_) {
         auto b = behaviour_.lock();
         if (!b || b->IsDestroyed()) return -1.0f;
-        if (!b->isActiveAndEnabled()) return 1.0f;
+        if (!b->enabledInScene()) return 1.0f;
     }
     return t->OnFrame();
 }

@@ -22,10 +22,10 @@ UIExtension::RectPtr UIExtension::ToRectTransform(const std::shared_ptr<Engine::
 
 float UIExtension::GetAlpha(const RectPtr& rt) { return Renderer(rt).GetAlpha(); }
 void UIExtension::SetAlpha(const RectPtr& rt, float alpha) { Renderer(rt).SetAlpha(alpha); }
-Engine::Vector2 UIExtension::GetPos(const RectPtr& rt) { return Require(rt).anchoredPosition(); }
-void UIExtension::SetPos(const RectPtr& rt, float x, float y) { Require(rt).setAnchoredPosition({x, y}); }
-Engine::Vector2 UIExtension::GetSize(const RectPtr& rt) { return Require(rt).sizeDelta(); }
-void UIExtension::SetSize(const RectPtr& rt, float x, float y) { Require(rt).setSizeDelta({x, y}); }
+Engine::Vector2 UIExtension::GetPos(const RectPtr& rt) { return Require(rt).anchoredPos(); }
+void UIExtension::SetPos(const RectPtr& rt, float x, float y) { Require(rt).setAnchoredPos({x, y}); }
+Engine::Vector2 UIExtension::GetSize(const RectPtr& rt) { return Require(rt).size(); }
+void UIExtension::SetSize(const RectPtr& rt, float x, float y) { Require(rt).setSize({x, y}); }
 
 Engine::Rect UIExtension::GetCanvasRect(const RectPtr& rt, bool recursive) {
     return Utils::UIUtils::GetCanvasRect(Utils::UIUtils::GetRootCanvas(rt), rt, recursive);

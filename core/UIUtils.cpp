@@ -59,7 +59,7 @@ void UIUtils::AddChildRect(Rect& rect, const CanvasPtr& canvas, Vector2 /*pos*/,
         auto child = std::dynamic_pointer_cast<Engine::RectTransform>(rt->GetChild(i));
         if (!child) continue;  // only rectangles take part
         auto go = child->gameObject();
-        if (go && go->activeSelf()) AddChildRect(rect, canvas, rect.min(), child);
+        if (go && go->activeFlag()) AddChildRect(rect, canvas, rect.min(), child);
     }
 }
 

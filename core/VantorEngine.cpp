@@ -17,12 +17,12 @@ void VantorEngine::Start(::Vantor::Kandu::Core::Platform platform, bool isDevelo
     develop_ = isDevelop;
     MainThreadCallback::Setup();
     vantorObj_ = Engine::GameObject::Create("[Vantor]");
-    Engine::GameObject::DontDestroyOnLoad(vantorObj_);
+    Engine::GameObject::KeepAcrossScenes(vantorObj_);
     coreCom_ = vantorObj_->AddComponent<VantorCoreCom>();
 }
 
 void VantorEngine::Stop() {
-    if (auto go = Engine::GameObject::Find("[Vantor]")) go->SetActive(false);
+    if (auto go = Engine::GameObject::Find("[Vantor]")) go->SetActiveFlag(false);
 }
 
 uint32_t VantorEngine::FrameCount() noexcept {

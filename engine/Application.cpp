@@ -47,7 +47,7 @@ struct Prefs {
 };
 Prefs g_prefs;
 
-fs::path PrefsFile() { return fs::path(DataPathLocked()) / PlayerPrefs::FileName; }
+fs::path PrefsFile() { return fs::path(DataPathLocked()) / Preferences::FileName; }
 
 void LoadLocked() {
     if (g_prefs.loaded) return;
@@ -64,7 +64,7 @@ void LoadLocked() {
         fs::path bad = file;
         bad += ".bad";
         fs::rename(file, bad, ec);
-        Debug::LogError("PlayerPrefs: cannot read " + file.string() + ", kept aside as " + bad.string());
+        Debug::LogError("Preferences: cannot read " + file.string() + ", kept aside as " + bad.string());
         return;
     }
     g_prefs.values = std::move(parsed);
@@ -85,48 +85,48 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
-std::string Application::persistentDataPath() {
+std::string Application::dataFolder() {
     std::lock_guard<std::mutex> g(g_lock);
     return DataPathLocked();
 }
 
-std::string Application::streamingAssetsPath() {
+std::string Application::packagedFolder() {
     std::lock_guard<std::mutex> g(g_lock);
     if (!g_streamingPath) g_streamingPath = FromEnvOr("VANTOR_STREAMING_PATH", "StreamingAssets");
     return *g_streamingPath;
 }
 
-void Application::SetPersistentDataPath(std::string path) {
+void Application::SetDataFolder(std::string path) {
     std::lock_guard<std::mutex> g(g_lock);
     g_dataPath = std::move(path);
     g_prefs = Prefs{};
 }
 
-void Application::SetStreamingAssetsPath(std::string path) {
+void Application::SetPackagedFolder(std::string path) {
     std::lock_guard<std::mutex> g(g_lock);
     g_streamingPath = std::move(path);
 }
 
-bool PlayerPrefs::HasKey(std::string_view key) {
+bool Preferences::HasKey(std::string_view key) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     return g_prefs.values.contains(key);
 }
 
-void PlayerPrefs::DeleteKey(std::string_view key) {
+void Preferences::DeleteKey(std::string_view key) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     auto it = g_prefs.values.find(key);
     if (it != g_prefs.values.end()) g_prefs.values.erase(it);
 }
 
-void PlayerPrefs::DeleteAll() {
+void Preferences::DeleteAll() {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     g_prefs.values = nlohmann::json::object();
 }
 
-std::optional<std::string> PlayerPrefs::GetString(std::string_view key) {
+std::optional<std::string> Preferences::GetString(std::string_view key) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     auto it = g_prefs.values.find(key);
@@ -134,18 +134,18 @@ std::optional<std::string> PlayerPrefs::GetString(std::string_view key) {
     return it->get<std::string>();
 }
 
-std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) {
     auto v = GetString(key);
     return v ? *v : std::string(defaultValue);
 }
 
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+void Preferences::SetString(std::string_view key, std::string_view value) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     g_prefs.values[std::string(key)] = std::string(value);
 }
 
-int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
+int32_t Preferences::GetInt(std::string_view key, int32_t defaultValue) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     auto it = g_prefs.values.find(key);
@@ -153,13 +153,13 @@ int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
     return it->get<int32_t>();
 }
 
-void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
+void Preferences::SetInt(std::string_view key, int32_t value) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     g_prefs.values[std::string(key)] = value;
 }
 
-float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
+float Preferences::GetFloat(std::string_view key, float defaultValue) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     auto it = g_prefs.values.find(key);
@@ -170,13 +170,13 @@ float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
     return static_cast<float>(d);
 }
 
-void PlayerPrefs::SetFloat(std::string_view key, float value) {
+void Preferences::SetFloat(std::string_view key, float value) {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     g_prefs.values[std::string(key)] = value;
 }
 
-bool PlayerPrefs::Save() {
+bool Preferences::Save() {
     std::lock_guard<std::mutex> g(g_lock);
     LoadLocked();
     const fs::path file = PrefsFile();
@@ -196,12 +196,12 @@ bool PlayerPrefs::Save() {
     }
     if (!ok) {
         fs::remove(tmp, ec);
-        Debug::LogError("PlayerPrefs: cannot write " + file.string() + ": " + std::strerror(err));
+        Debug::LogError("Preferences: cannot write " + file.string() + ": " + std::strerror(err));
     }
     return ok;
 }
 
-void PlayerPrefs::Reload() {
+void Preferences::Reload() {
     std::lock_guard<std::mutex> g(g_lock);
     g_prefs = Prefs{};
 }

@@ -15,12 +15,12 @@ namespace Engine {
 
 class Application {
 public:
-    static std::string persistentDataPath();
-    static std::string streamingAssetsPath();
+    static std::string dataFolder();
+    static std::string packagedFolder();
     // Tests and the demo: point the folders elsewhere. Changing the data folder drops
     // the loaded preferences; they are read again from the new folder.
-    static void SetPersistentDataPath(std::string path);
-    static void SetStreamingAssetsPath(std::string path);
+    static void SetDataFolder(std::string path);
+    static void SetPackagedFolder(std::string path);
     // Asks the app to quit; the frame driver's owner ends the run after the frame.
     static void Quit() noexcept { quitRequested_ = true; }
     static bool IsQuitRequested() noexcept { return quitRequested_; }
@@ -31,12 +31,12 @@ private:
 };
 
 // Preferences: texts, integers and floats by key. Held in memory; Save() writes them
-// to "PlayerPrefs.json" in the data folder (a temporary file renamed over the old one,
+// to "Preferences.json" in the data folder (a temporary file renamed over the old one,
 // so a crash never leaves half a file). A file that cannot be read is kept aside as
-// "PlayerPrefs.json.bad" and the store starts empty.
-class PlayerPrefs {
+// "Preferences.json.bad" and the store starts empty.
+class Preferences {
 public:
-    static constexpr const char* FileName = "PlayerPrefs.json";
+    static constexpr const char* FileName = "Preferences.json";
 
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);

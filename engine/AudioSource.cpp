@@ -17,7 +17,7 @@ void AudioSource::setVolume(float v) noexcept {
 }
 
 void AudioSource::Play() {
-    if (!clip_ || !isActiveAndEnabled()) return;
+    if (!clip_ || !enabledInScene()) return;
     playing_ = true;
     time_ = 0;
     ++playCount_;

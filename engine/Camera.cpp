@@ -32,14 +32,14 @@ void Camera::OnDisable() {
 std::vector<std::shared_ptr<Camera>> Camera::allCameras() {
     std::vector<std::shared_ptr<Camera>> out;
     for (auto& w : Enabled())
-        if (auto c = w.lock(); c && c->isActiveAndEnabled()) out.push_back(std::move(c));
+        if (auto c = w.lock(); c && c->enabledInScene()) out.push_back(std::move(c));
     return out;
 }
 
 std::shared_ptr<Camera> Camera::main() {
     for (auto& w : Enabled()) {
         auto c = w.lock();
-        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!c || !c->enabledInScene()) continue;
         auto go = c->gameObject();
         if (go && go->CompareTag("MainCamera")) return c;
     }

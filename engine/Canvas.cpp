@@ -32,7 +32,7 @@ void SetWorldScale(Transform& t, float s) {
 std::shared_ptr<Canvas> NearestCanvas(const GameObject* go) {
     for (const GameObject* g = go; g;) {
         for (auto& c : g->GetComponents<Canvas>())
-            if (c->isActiveAndEnabled()) return c;
+            if (c->enabledInScene()) return c;
         auto p = g->parent();
         g = p.get();
     }
@@ -107,7 +107,7 @@ std::shared_ptr<RectTransform> Canvas::rectTransform() const {
 }
 
 void Canvas::Place() {
-    if (!isActiveAndEnabled() || mode_ == RenderMode::WorldSpace || !isRootCanvas()) return;
+    if (!enabledInScene() || mode_ == RenderMode::WorldSpace || !isRootCanvas()) return;
     auto rt = rectTransform();
     if (!rt) return;
     std::shared_ptr<Camera> cam =
@@ -115,7 +115,7 @@ void Canvas::Place() {
     if (!cam) {
         float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
         if (w <= 0 || h <= 0) return;  // a minimised window: keep the last placement
-        rt->setSizeDelta({w / scaleFactor_, h / scaleFactor_});
+        rt->setSize({w / scaleFactor_, h / scaleFactor_});
         rt->setPivot({0.5f, 0.5f});
         rt->setRotation(Quaternion::identity());
         SetWorldScale(*rt, scaleFactor_);
@@ -127,7 +127,7 @@ void Canvas::Place() {
     auto ct = cam->transform();
     float viewHeight = cam->orthographic() ? 2 * cam->orthographicSize()
                                            : 2 * planeDistance_ * std::tan(cam->fieldOfView() * 0.5f * kDegToRad);
-    rt->setSizeDelta({pr.width / scaleFactor_, pr.height / scaleFactor_});
+    rt->setSize({pr.width / scaleFactor_, pr.height / scaleFactor_});
     rt->setPivot({0.5f, 0.5f});
     rt->setRotation(ct->rotation());
     SetWorldScale(*rt, viewHeight / pr.height * scaleFactor_);
@@ -166,7 +166,7 @@ void Graphic::Rebuild() {
     auto go = gameObject();
     if (!go) return;
     for (auto& e : go->GetComponents<MeshEffect>())
-        if (e->isActiveAndEnabled()) e->ModifyMesh(stream_);
+        if (e->enabledInScene()) e->ModifyMesh(stream_);
 }
 
 void Graphic::OnPopulateMesh(std::vector<UIVertex>& quads) {

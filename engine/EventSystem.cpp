@@ -35,12 +35,12 @@ struct Walk {
     std::vector<RaycastResult> hits;
 
     void Visit(const GameObject& go, bool top) {
-        if (!go.activeInHierarchy()) return;
+        if (!go.activeInScene()) return;
         if (!top)
             for (auto& c : go.GetComponents<Canvas>())
-                if (c->isActiveAndEnabled()) return;  // a nested canvas answers for itself
+                if (c->enabledInScene()) return;  // a nested canvas answers for itself
         for (auto& g : go.GetComponents<Graphic>()) {
-            if (!g->isActiveAndEnabled()) continue;
+            if (!g->enabledInScene()) continue;
             int32_t d = depth++;
             if (!g->raycastTarget()) continue;
             auto rt = g->rectTransform();
@@ -75,7 +75,7 @@ void GraphicRaycaster::OnDisable() { Disable(Raycasters(), this); }
 std::vector<std::shared_ptr<GraphicRaycaster>> GraphicRaycaster::Active() {
     std::vector<std::shared_ptr<GraphicRaycaster>> out;
     for (auto& w : Raycasters())
-        if (auto r = w.lock(); r && r->isActiveAndEnabled()) out.push_back(std::move(r));
+        if (auto r = w.lock(); r && r->enabledInScene()) out.push_back(std::move(r));
     return out;
 }
 
@@ -91,7 +91,7 @@ std::shared_ptr<Camera> GraphicRaycaster::eventCamera() const {
 void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) {
     auto c = canvas();
     auto go = gameObject();
-    if (!c || !go || !c->isActiveAndEnabled()) return;
+    if (!c || !go || !c->enabledInScene()) return;
     auto cam = eventCamera();
     Walk walk{c.get(), cam, data.position, ignoreReversed_, 0, {}};
     walk.Visit(*go, true);
@@ -111,7 +111,7 @@ void EventSystem::OnDisable() { Disable(Systems(), this); }
 
 std::shared_ptr<EventSystem> EventSystem::current() {
     for (auto& w : Systems())
-        if (auto s = w.lock(); s && s->isActiveAndEnabled()) return s;
+        if (auto s = w.lock(); s && s->enabledInScene()) return s;
     return nullptr;
 }
 

@@ -33,7 +33,7 @@ void CopyInto(const GameObject& from, GameObject& to) {
         copy->SetParent(to.shared_from_this() ? std::static_pointer_cast<GameObject>(to.shared_from_this()) : nullptr,
                         false);
         CopyInto(*child, *copy);
-        if (!child->activeSelf()) copy->SetActive(false);
+        if (!child->activeFlag()) copy->SetActiveFlag(false);
     }
 }
 }  // namespace
@@ -44,7 +44,7 @@ std::shared_ptr<GameObject> Instantiate(const std::shared_ptr<GameObject>& origi
     CopyInto(*original, *copy);
     copy->transform()->setPosition(original->transform()->position());
     copy->transform()->setRotation(original->transform()->rotation());
-    if (!original->activeSelf()) copy->SetActive(false);
+    if (!original->activeFlag()) copy->SetActiveFlag(false);
     return copy;
 }
 

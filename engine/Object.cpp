@@ -84,24 +84,24 @@ void Component::DestroyNow() {
 
 Behaviour::~Behaviour() = default;
 
-bool Behaviour::isActiveAndEnabled() const noexcept {
+bool Behaviour::enabledInScene() const noexcept {
     if (destroyed_ || !enabled_) return false;
     auto go = gameObject();
-    return go && go->activeInHierarchy();
+    return go && go->activeInScene();
 }
 
 void Behaviour::setEnabled(bool e) {
     if (e == enabled_ || destroyed_) return;
-    bool wasActive = isActiveAndEnabled();
+    bool wasActive = enabledInScene();
     enabled_ = e;
-    bool nowActive = isActiveAndEnabled();
+    bool nowActive = enabledInScene();
     if (nowActive && !wasActive) Debug::Guarded([&] { OnEnable(); }, "OnEnable");
     if (!nowActive && wasActive) Debug::Guarded([&] { OnDisable(); }, "OnDisable");
 }
 
 void Behaviour::DestroyNow() {
     if (destroyed_) return;
-    if (isActiveAndEnabled()) Debug::Guarded([&] { OnDisable(); }, "OnDisable");
+    if (enabledInScene()) Debug::Guarded([&] { OnDisable(); }, "OnDisable");
     if (awoken_) Debug::Guarded([&] { OnDestroy(); }, "OnDestroy");
     for (auto& r : routines_) r->done = true;
     routines_.clear();
@@ -189,7 +189,7 @@ std::array<std::string, 32>& LayerNames() {
 }
 }  // namespace
 
-int32_t LayerMask::NameToLayer(std::string_view name) {
+int32_t LayerMask::LayerByName(std::string_view name) {
     if (name.empty()) return -1;
     auto& names = LayerNames();
     for (int32_t i = 0; i < 32; ++i)
@@ -205,7 +205,7 @@ std::string LayerMask::LayerToName(int32_t layer) {
 int32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     uint32_t mask = 0;
     for (auto n : names)
-        if (int32_t l = NameToLayer(n); l >= 0) mask |= 1u << l;
+        if (int32_t l = LayerByName(n); l >= 0) mask |= 1u << l;
     return static_cast<int32_t>(mask);
 }
 
@@ -253,7 +253,7 @@ std::shared_ptr<GameObject> GameObject::Create(std::string name) {
 namespace {
 const GameObject* FindIn(const std::vector<std::shared_ptr<GameObject>>& list, std::string_view name) {
     for (auto& go : list) {
-        if (!go->activeSelf() || go->IsDestroyed()) continue;
+        if (!go->activeFlag() || go->IsDestroyed()) continue;
         if (go->name() == name) return go.get();
         if (auto f = FindIn(go->children(), name)) return f;
     }
@@ -269,7 +269,7 @@ const GameObject* FollowActive(const GameObject* go, std::string_view rest) {
         if (seg.empty()) return nullptr;
         const GameObject* next = nullptr;
         for (auto& c : go->children())
-            if (c->activeSelf() && !c->IsDestroyed() && c->name() == seg) { next = c.get(); break; }
+            if (c->activeFlag() && !c->IsDestroyed() && c->name() == seg) { next = c.get(); break; }
         go = next;
     }
     return go;
@@ -278,7 +278,7 @@ const GameObject* FollowActive(const GameObject* go, std::string_view rest) {
 const GameObject* FindPathIn(const std::vector<std::shared_ptr<GameObject>>& list, std::string_view first,
                              std::string_view rest, bool deep) {
     for (auto& go : list) {
-        if (!go->activeSelf() || go->IsDestroyed()) continue;
+        if (!go->activeFlag() || go->IsDestroyed()) continue;
         if (go->name() == first)
             if (auto f = FollowActive(go.get(), rest)) return f;
         if (deep)
@@ -305,7 +305,7 @@ std::shared_ptr<GameObject> GameObject::Find(std::string_view name) {
     return Share(FindPathIn(roots, first, rest, !rooted));
 }
 
-void GameObject::DontDestroyOnLoad(const std::shared_ptr<GameObject>& obj) {
+void GameObject::KeepAcrossScenes(const std::shared_ptr<GameObject>& obj) {
     if (obj) obj->keep_ = true;
 }
 
@@ -315,17 +315,17 @@ void GameObject::setName(std::string n) {
     Object::setName(std::move(n));
 }
 
-bool GameObject::activeInHierarchy() const noexcept {
+bool GameObject::activeInScene() const noexcept {
     if (destroyed_ || !active_) return false;
     auto p = parent_.lock();
-    return !p || p->activeInHierarchy();
+    return !p || p->activeInScene();
 }
 
-void GameObject::SetActive(bool value) {
+void GameObject::SetActiveFlag(bool value) {
     if (value == active_ || destroyed_) return;
-    bool was = activeInHierarchy();
+    bool was = activeInScene();
     active_ = value;
-    bool now = activeInHierarchy();
+    bool now = activeInScene();
     if (was != now) ActivationChanged(now);
 }
 
@@ -391,7 +391,7 @@ bool GameObject::Reparent(const std::shared_ptr<GameObject>& parent, bool& activ
         }
     }
     auto self = std::static_pointer_cast<GameObject>(shared_from_this());
-    bool wasActive = activeInHierarchy();
+    bool wasActive = activeInScene();
     if (old) {
         old->ChildRemoved(this);
         std::erase(old->children_, self);
@@ -405,7 +405,7 @@ bool GameObject::Reparent(const std::shared_ptr<GameObject>& parent, bool& activ
     } else {
         Player::AddRoot(self);
     }
-    activationChanged = wasActive != activeInHierarchy();
+    activationChanged = wasActive != activeInScene();
     return true;
 }
 
@@ -440,7 +440,7 @@ bool GameObject::Attach(const std::shared_ptr<Component>& c) {
     Debug::Guarded([&] { c->OnAttach(); }, "OnAttach");
     if (auto b = std::dynamic_pointer_cast<Behaviour>(c)) {
         Player::Register(b);
-        if (activeInHierarchy() && !b->IsDestroyed()) {
+        if (activeInScene() && !b->IsDestroyed()) {
             b->awoken_ = true;
             Debug::Guarded([&] { b->Awake(); }, "Awake");
             if (b->enabled_ && !b->IsDestroyed()) Debug::Guarded([&] { b->OnEnable(); }, "OnEnable");
@@ -462,10 +462,10 @@ void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& t) {
     old->owner_ = nullptr;
     old->destroyed_ = true;
     t->MarkDirtyAll();
-    if (auto* rt = dynamic_cast<RectTransform*>(t.get())) rt->SyncAnchoredPosition();
+    if (auto* rt = dynamic_cast<RectTransform*>(t.get())) rt->SyncAnchoredPos();
     // The children now sit in a rectangle: their anchored positions follow from it.
     for (auto& k : children_)
-        if (auto* krt = dynamic_cast<RectTransform*>(k->transform_.get())) krt->SyncAnchoredPosition();
+        if (auto* krt = dynamic_cast<RectTransform*>(k->transform_.get())) krt->SyncAnchoredPos();
 }
 
 void GameObject::Detach(const Component* c) {

@@ -114,7 +114,7 @@ public:
     ~Behaviour() override;
     bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool e);
-    bool isActiveAndEnabled() const noexcept;
+    bool enabledInScene() const noexcept;
 
     // Starts a routine; its first step runs inside this call.
     CoroutineHandle StartCoroutine(std::shared_ptr<IEnumerator> routine);
@@ -153,7 +153,7 @@ private:
 class LayerMask {
 public:
     // The layer of that name, or -1.
-    static int32_t NameToLayer(std::string_view name);
+    static int32_t LayerByName(std::string_view name);
     // The name of the layer, or "" for an unnamed or invalid layer.
     static std::string LayerToName(int32_t layer);
     // The mask with the bits of the named layers; unknown names add nothing.
@@ -176,13 +176,13 @@ public:
     // "/a/b" requires "a" to be a root object.
     static std::shared_ptr<GameObject> Find(std::string_view name);
     // Keeps a root object across scene loads.
-    static void DontDestroyOnLoad(const std::shared_ptr<GameObject>& obj);
+    static void KeepAcrossScenes(const std::shared_ptr<GameObject>& obj);
 
     void setName(std::string n) override;
 
-    bool activeSelf() const noexcept { return active_; }
-    bool activeInHierarchy() const noexcept;
-    void SetActive(bool value);
+    bool activeFlag() const noexcept { return active_; }
+    bool activeInScene() const noexcept;
+    void SetActiveFlag(bool value);
     bool keptAcrossScenes() const noexcept { return keep_; }
 
     int32_t layer() const noexcept { return layer_; }
@@ -236,7 +236,7 @@ public:
     // unless `includeInactive`.
     template <class T>
     void GetComponentsInChildren(std::vector<std::shared_ptr<T>>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return;
+        if (!includeInactive && !activeInScene()) return;
         CollectInChildren(out, includeInactive);
     }
     // Run-time typed forms: the first component of the type, or a new one (none for a

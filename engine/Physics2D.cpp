@@ -291,7 +291,7 @@ int32_t Physics2D::QueryPoint(Vector2 point, std::span<std::shared_ptr<Collider2
             Collider2D* c = d.collider;
             if (!c->enabled()) return true;
             auto go = c->gameObject();
-            if (!go || !go->activeInHierarchy()) return true;
+            if (!go || !go->activeInScene()) return true;
             // The cached inverse turns the point into the outline's space.
             Vector3 l = d.worldToLocal.MultiplyPoint3x4({p.x, p.y, d.z});
             if (!c->TestLocal({l.x, l.y})) return true;

@@ -56,22 +56,22 @@ void Player::Tick(double dt) {
     while (fixedAccum_ >= Time::fixedDelta_) {
         fixedAccum_ -= Time::fixedDelta_;
         for (auto& b : live)
-            if (b->isActiveAndEnabled()) Debug::Guarded([&] { b->FixedUpdate(); }, "FixedUpdate");
+            if (b->enabledInScene()) Debug::Guarded([&] { b->FixedUpdate(); }, "FixedUpdate");
     }
     for (auto& b : live) {
-        if (!b->started_ && b->isActiveAndEnabled()) {
+        if (!b->started_ && b->enabledInScene()) {
             b->started_ = true;
             Debug::Guarded([&] { b->Start(); }, "Start");
         }
     }
     for (auto& b : live)
-        if (b->started_ && b->isActiveAndEnabled()) Debug::Guarded([&] { b->Update(); }, "Update");
+        if (b->started_ && b->enabledInScene()) Debug::Guarded([&] { b->Update(); }, "Update");
     for (auto& b : live) {
         auto go = b->gameObject();
-        if (!b->IsDestroyed() && go && go->activeInHierarchy()) b->StepRoutines();
+        if (!b->IsDestroyed() && go && go->activeInScene()) b->StepRoutines();
     }
     for (auto& b : live)
-        if (b->started_ && b->isActiveAndEnabled()) Debug::Guarded([&] { b->LateUpdate(); }, "LateUpdate");
+        if (b->started_ && b->enabledInScene()) Debug::Guarded([&] { b->LateUpdate(); }, "LateUpdate");
 
     inFrame_ = false;
     while (!g_destroyQueue.empty()) {

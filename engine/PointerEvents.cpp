@@ -24,7 +24,7 @@ void Each(const std::shared_ptr<GameObject>& go, F&& fn) {
     for (auto& c : cs) {
         if (c->IsDestroyed()) continue;
         auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (b && !b->isActiveAndEnabled()) continue;
+        if (b && !b->enabledInScene()) continue;
         if (auto* l = dynamic_cast<PointerListener*>(c.get())) Debug::Guarded([&] { fn(*l); }, "pointer event");
     }
 }

@@ -14,7 +14,7 @@ public:
     static float deltaTime() noexcept { return static_cast<float>(delta_); }
     static float unscaledDeltaTime() noexcept { return static_cast<float>(unscaledDelta_); }
     // Real seconds since the app started; not moved by the time scale or pauses.
-    static double realtimeSinceStartup() noexcept { return realtime_; }
+    static double timeSinceStart() noexcept { return realtime_; }
     static float timeScale() noexcept { return timeScale_; }
     static void setTimeScale(float s) noexcept { timeScale_ = s < 0 ? 0 : s; }
     static float fixedDeltaTime() noexcept { return fixedDelta_; }

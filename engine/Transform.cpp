@@ -117,7 +117,7 @@ void Transform::SetParent(const std::shared_ptr<Transform>& parent, bool worldPo
     ParentChanged();
     if (activationChanged) {
         auto keep = std::static_pointer_cast<GameObject>(owner_->shared_from_this());
-        keep->ActivationChanged(keep->activeInHierarchy());
+        keep->ActivationChanged(keep->activeInScene());
     }
 }
 
@@ -198,8 +198,8 @@ Rect ParentRectOf(const Transform* p) {
 
 Rect RectTransform::rect() const {
     Rect pr = ParentRectOf(ParentTransform());
-    float w = pr.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x;
-    float h = pr.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y;
+    float w = pr.width * (anchorMax_.x - anchorMin_.x) + size_.x;
+    float h = pr.height * (anchorMax_.y - anchorMin_.y) + size_.y;
     return {-pivot_.x * w, -pivot_.y * h, w, h};
 }
 
@@ -209,7 +209,7 @@ Vector2 RectTransform::AnchorReference() const {
             pr.y + pr.height * (anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y)};
 }
 
-void RectTransform::setAnchoredPosition(Vector2 v) {
+void RectTransform::setAnchoredPos(Vector2 v) {
     anchoredPos_ = v;
     Vector2 ref = AnchorReference();
     SetLocalPositionQuiet({ref.x + v.x, ref.y + v.y, localPosition().z});
@@ -228,8 +228,8 @@ void RectTransform::LayoutChildren() {
         if (k->transform_ && k->transform_->IsRect()) static_cast<RectTransform*>(k->transform_.get())->Layout();
 }
 
-void RectTransform::setSizeDelta(Vector2 v) {
-    sizeDelta_ = v;
+void RectTransform::setSize(Vector2 v) {
+    size_ = v;
     Layout();
 }
 void RectTransform::setAnchorMin(Vector2 v) {
@@ -245,15 +245,15 @@ void RectTransform::setPivot(Vector2 v) {
     Layout();
 }
 
-void RectTransform::SyncAnchoredPosition() {
+void RectTransform::SyncAnchoredPos() {
     Vector2 ref = AnchorReference();
     anchoredPos_ = {localPosition().x - ref.x, localPosition().y - ref.y};
 }
 
-void RectTransform::LocalPositionChanged() { SyncAnchoredPosition(); }
+void RectTransform::LocalPositionChanged() { SyncAnchoredPos(); }
 
 void RectTransform::ParentChanged() {
-    SyncAnchoredPosition();
+    SyncAnchoredPos();
     LayoutChildren();
 }
 

@@ -33,8 +33,8 @@ public:
     // Degrees, each within [0, 360).
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vector3 e) { setRotation(Quaternion::Euler(e)); }
-    Vector3 localEulerAngles() const { return localRot_.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
+    Vector3 localAngles() const { return localRot_.eulerAngles(); }
+    void setLocalAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
 
     const Vector3& localScale() const noexcept { return localScale_; }
     void setLocalScale(Vector3 s);
@@ -119,10 +119,10 @@ class RectTransform : public Transform {
 public:
     RectTransform() : Transform(true) {}
 
-    Vector2 anchoredPosition() const noexcept { return anchoredPos_; }
-    void setAnchoredPosition(Vector2 v);
-    Vector2 sizeDelta() const noexcept { return sizeDelta_; }
-    void setSizeDelta(Vector2 v);
+    Vector2 anchoredPos() const noexcept { return anchoredPos_; }
+    void setAnchoredPos(Vector2 v);
+    Vector2 size() const noexcept { return size_; }
+    void setSize(Vector2 v);
     Vector2 anchorMin() const noexcept { return anchorMin_; }
     void setAnchorMin(Vector2 v);
     Vector2 anchorMax() const noexcept { return anchorMax_; }
@@ -130,7 +130,7 @@ public:
     Vector2 pivot() const noexcept { return pivot_; }
     void setPivot(Vector2 v);
     // The rectangle in local space: size = parent size × (anchorMax − anchorMin) +
-    // sizeDelta, placed so that the pivot sits at the local origin.
+    // size, placed so that the pivot sits at the local origin.
     Rect rect() const;
 
 protected:
@@ -143,10 +143,10 @@ private:
     // Places this element from its anchored position, then its children.
     void Layout();
     void LayoutChildren();
-    void SyncAnchoredPosition();
+    void SyncAnchoredPos();
 
     Vector2 anchoredPos_;
-    Vector2 sizeDelta_{100, 100};
+    Vector2 size_{100, 100};
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
     Vector2 pivot_{0.5f, 0.5f};

@@ -65,7 +65,7 @@ std::optional<std::string> GameUtils::BuildReport(const std::optional<std::strin
     nlohmann::ordered_json j;
     j["ucid"] = GameConst::UCID.value_or("");
     j["runs"] = GameConst::Runs;
-    j["time"] = Engine::Time::realtimeSinceStartup();
+    j["time"] = Engine::Time::timeSinceStart();
     j["message"] = message;
     j["detail"] = detail;
     j["trace"] = stack;

@@ -108,7 +108,7 @@ void StartupScene::InstallUIPackageLoader() {
 }
 
 void StartupScene::Start() {
-    startupTime_ = Engine::Time::realtimeSinceStartup();
+    startupTime_ = Engine::Time::timeSinceStart();
 }
 
 void StartupScene::Update() {
@@ -120,7 +120,7 @@ void StartupScene::Update() {
             if (IsInited()) {
                 state_ = StartupState::End;
                 step1_initSystem();
-            } else if (Engine::Time::realtimeSinceStartup() - startupTime_ > 30.0) {
+            } else if (Engine::Time::timeSinceStart() - startupTime_ > 30.0) {
                 state_ = StartupState::End;
                 GameUtils::FinalError("Load asset packs timeout");
             }

@@ -46,7 +46,7 @@ float InputDpi::Effective() {
 }
 
 namespace detail {
-float Now() { return static_cast<float>(Engine::Time::realtimeSinceStartup()); }
+float Now() { return static_cast<float>(Engine::Time::timeSinceStart()); }
 int64_t NowMs() { return Vantor::Sys::SystemClock::UtcNowMs(); }
 }  // namespace detail
 

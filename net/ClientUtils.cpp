@@ -33,7 +33,7 @@ nlohmann::ordered_json& ModuleObject(std::string_view module) {
     if (auto it = objs.find(module); it != objs.end()) return it->second;
     const std::string key = "data_" + std::string(module);
     nlohmann::ordered_json obj = nlohmann::ordered_json::object();
-    if (auto text = Engine::PlayerPrefs::GetString(key); text && !text->empty()) {
+    if (auto text = Engine::Preferences::GetString(key); text && !text->empty()) {
         auto parsed = Vantor::Json::Parse<nlohmann::ordered_json>(*text);
         if (!parsed.is_discarded() && parsed.is_object()) obj = std::move(parsed);
         else Log::Error("Preference " + key + " is not a JSON object; it is replaced on the next write");
@@ -135,11 +135,11 @@ bool ClientUtils::WriteFile(std::string_view filename, std::span<const uint8_t> 
     return Write(full, data, "Write file error : ");
 }
 
-std::optional<std::string> ClientUtils::ReadPrefs(std::string_view key) { return Engine::PlayerPrefs::GetString(key); }
+std::optional<std::string> ClientUtils::ReadPrefs(std::string_view key) { return Engine::Preferences::GetString(key); }
 
 void ClientUtils::WritePrefs(std::string_view key, std::string_view text) {
-    Engine::PlayerPrefs::SetString(key, text);
-    Engine::PlayerPrefs::Save();
+    Engine::Preferences::SetString(key, text);
+    Engine::Preferences::Save();
 }
 
 std::optional<std::string> ClientUtils::GetString(std::string_view module, std::string_view key) {

@@ -93,7 +93,7 @@ void GameServer::Request(std::string_view act, std::optional<std::string_view> d
         form->AddField("a", std::string(act));
         form->AddField("d", plainData);
     }
-    const float realtime = static_cast<float>(Engine::Time::realtimeSinceStartup());
+    const float realtime = static_cast<float>(Engine::Time::timeSinceStart());
     form->AddField("t", tText);
     form->AddField("c", ucid_);
     form->AddField("r", std::to_string(runs_));

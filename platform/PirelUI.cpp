@@ -275,7 +275,7 @@ std::shared_ptr<UIComponent> UIRoot::inst() {
     }
     if (!Engine::IsAlive(r.host)) {
         r.host = Engine::GameObject::Create("[PirelUI]");
-        Engine::GameObject::DontDestroyOnLoad(r.host);
+        Engine::GameObject::KeepAcrossScenes(r.host);
         r.host->AddComponent<PirelUpdater>();
     }
     return r.root;

@@ -375,7 +375,7 @@ void EnsureDriver() {
     auto go = g_driver.lock();
     if (go && !go->IsDestroyed()) return;
     go = Engine::GameObject::Create("[Tweens]");
-    Engine::GameObject::DontDestroyOnLoad(go);
+    Engine::GameObject::KeepAcrossScenes(go);
     go->AddComponent<TweenDriver>();
     g_driver = go;
 }
@@ -547,14 +547,14 @@ std::shared_ptr<Tweener> RotateTo(const std::shared_ptr<Engine::Transform>& t, E
 std::shared_ptr<Tweener> SizeTo(const std::shared_ptr<Engine::RectTransform>& t, Engine::Vector2 end,
                                 float duration) {
     return OnObject<Engine::Vector2, Engine::RectTransform>(
-        t, [](Engine::RectTransform& o) { return o.sizeDelta(); },
-        [](Engine::RectTransform& o, Engine::Vector2 v) { o.setSizeDelta(v); }, end, duration);
+        t, [](Engine::RectTransform& o) { return o.size(); },
+        [](Engine::RectTransform& o, Engine::Vector2 v) { o.setSize(v); }, end, duration);
 }
 std::shared_ptr<Tweener> AnchorPosTo(const std::shared_ptr<Engine::RectTransform>& t, Engine::Vector2 end,
                                      float duration) {
     return OnObject<Engine::Vector2, Engine::RectTransform>(
-        t, [](Engine::RectTransform& o) { return o.anchoredPosition(); },
-        [](Engine::RectTransform& o, Engine::Vector2 v) { o.setAnchoredPosition(v); }, end, duration);
+        t, [](Engine::RectTransform& o) { return o.anchoredPos(); },
+        [](Engine::RectTransform& o, Engine::Vector2 v) { o.setAnchoredPos(v); }, end, duration);
 }
 std::shared_ptr<Tweener> ColorTo(const std::shared_ptr<Engine::SpriteRenderer>& r, Engine::Color end,
                                  float duration) {

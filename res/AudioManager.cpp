@@ -8,7 +8,7 @@ using Vantor::Sys::Log;
 
 bool AudioChannel::Play(const std::shared_ptr<Engine::AudioClip>& clip, bool loop) {
     if (!Engine::IsAlive(audioCom)) return false;
-    if (!audioCom->isActiveAndEnabled()) {
+    if (!audioCom->enabledInScene()) {
         Log::Error("Audio Channel is not active");
         return false;
     }

@@ -69,8 +69,8 @@ void Object_Destroy(std::shared_ptr<Engine::Object> obj) {
 std::shared_ptr<Engine::GameObject> GameObject_New(std::optional<std::string> name) {
     return Engine::GameObject::Create(name.value_or("GameObject"));
 }
-bool GameObject_get_activeSelf(Engine::GameObject& self) { return self.activeSelf(); }
-void GameObject_SetActive(Engine::GameObject& self, bool value) { self.SetActive(value); }
+bool GameObject_get_activeFlag(Engine::GameObject& self) { return self.activeFlag(); }
+void GameObject_SetActiveFlag(Engine::GameObject& self, bool value) { self.SetActiveFlag(value); }
 int32_t GameObject_get_childCount(Engine::GameObject& self) { return self.transform()->childCount(); }
 std::shared_ptr<Engine::GameObject> Component_get_gameObject(Engine::Component& self) { return self.gameObject(); }
 int32_t Transform_get_childCount(Engine::Transform& self) { return self.childCount(); }

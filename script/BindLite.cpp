@@ -50,7 +50,7 @@ int32_t CSVData_GetInt(Vantor::Data::CSVData& self, int32_t x, std::optional<std
 }
 
 void Application_Quit() { Engine::Application::Quit(); }
-std::optional<std::string> Application_get_persistentDataPath() { return Engine::Application::persistentDataPath(); }
+std::optional<std::string> Application_get_dataFolder() { return Engine::Application::dataFolder(); }
 
 }  // namespace Vantor::Kandu::IL::Bind
 

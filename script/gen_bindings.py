@@ -231,7 +231,8 @@ def cs(out, paths):
     if derived_bases:
         w += ['namespace Vantor.Kandu.IL {', 'public sealed class HostDerived { HostDerived() { } }', '}', '']
     for k in classes:
-        w.append(f'namespace {k.ns} {{')
+        # A class of the global namespace is written without a namespace block.
+        w.append(f'namespace {k.ns} {{' if k.ns else '// global namespace')
         bases = list(k.bases)
         # A host class derives from HostObject, or from the bound host class it names first.
         if k.native and not (bases and bases[0] in natives):
@@ -297,7 +298,8 @@ def cs(out, paths):
                     v = f'ref {typ} value' if is_struct(typ) else f'{typ} value'
                     w.append(f'    static extern void _{m.stub}({", ".join(self_p + [v])});')
         w.append('}')
-        w.append('}')
+        if k.ns:
+            w.append('}')
         w.append('')
     open(out, 'w', encoding='utf-8').write('\n'.join(w))
 

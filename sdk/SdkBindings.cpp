@@ -1,6 +1,8 @@
 // The C++ side of the bound account SDK: script delegates as its handlers.
 #include "SdkBindingsGen.h"
+#include "script/BindSupport.h"
 #include "script/HostObjects.h"
+#include "script/Marshal.h"
 #include "script/Mono.h"
 #include "script/ScriptDelegates.h"
 
@@ -56,5 +58,77 @@ void IZelkSdk_Logout(IZelkSdk& self, MonoObject* onSuccess, MonoObject* onFail) 
 void IZelkSdk_set_ZelkId(IZelkSdk& self, std::optional<std::string> value) { self.SetZelkId(std::move(value)); }
 
 std::shared_ptr<IZelkSdk> ZelkSdk_get_Self() { return HelvoSDK::ZelkSdk::Self(); }
+
+// ---------------------------------------------------------------- analytics and push
+
+using HelvoSDK::EventDatum;
+using HelvoSDK::FirebaseInitiator;
+using HelvoSDK::FirebaseModule;
+
+namespace {
+EventDatum DatumOf(MonoObject* obj) {
+    if (!obj) return std::monostate{};
+    ScriptValue v = FromManaged(obj);
+    return std::visit(
+        [&](const auto& x) -> EventDatum {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> || std::is_same_v<T, float> ||
+                          std::is_same_v<T, double> || std::is_same_v<T, std::string> || std::is_same_v<T, bool>) {
+                return x;
+            } else {
+                return HelvoSDK::OtherText{BindSupport::ObjectText(obj)};
+            }
+        },
+        v);
+}
+}  // namespace
+
+void FirebaseModule_SetUserId(std::optional<std::string> userId) { FirebaseModule::SetUserId(userId.value_or("")); }
+void FirebaseModule_set_TokenHandler(MonoObject* handler) {
+    if (!handler) {
+        FirebaseModule::SetTokenHandler(nullptr);
+        return;
+    }
+    auto key = std::make_shared<const ScriptDelegateKey>(handler);
+    FirebaseModule::SetTokenHandler([key](const std::string& token) {
+        void* args[1] = {Mono::ToMonoString(token)};
+        key->Call(args);
+    });
+}
+void FirebaseModule_LogEvent(std::optional<std::string> name, MonoObject* data) {
+    std::vector<EventDatum> items;
+    if (auto* a = reinterpret_cast<MonoArray*>(data)) {
+        size_t n = mono_array_length(a);
+        items.reserve(n);
+        for (size_t i = 0; i < n; ++i) items.push_back(DatumOf(mono_array_get(a, MonoObject*, i)));
+    }
+    FirebaseModule::LogEvent(name.value_or(""), items);
+}
+std::shared_ptr<FirebaseInitiator> FirebaseInitiator_New() { return std::make_shared<FirebaseInitiator>(); }
+void FirebaseInitiator_Start(FirebaseInitiator& self) { self.Start(); }
+bool FirebaseInitiator_IsEnd(FirebaseInitiator& self) { return self.IsEnd(); }
+
+// ---------------------------------------------------------------- attribution and support
+
+namespace {
+std::string Str(const std::optional<std::string>& s) { return s.value_or(std::string()); }
+}  // namespace
+
+void AdjustModule_Init(std::optional<std::string> appToken, bool isSandBox) { ::AdjustModule::Init(Str(appToken), isSandBox); }
+void AdjustModule_Track(std::optional<std::string> token) { ::AdjustModule::Track(Str(token)); }
+void AIHelpModule_Init(MonoObject* callback, std::optional<std::string> appKey, std::optional<std::string> appDomain,
+                       std::optional<std::string> appId, std::optional<std::string> lang) {
+    HelvoSDK::AIHelpModule::Init(DoneOf(callback), Str(appKey), Str(appDomain), Str(appId), lang.value_or("en"));
+}
+bool AIHelpModule_get_IsInited() { return HelvoSDK::AIHelpModule::IsInited(); }
+void AIHelpModule_SetUserInfo(std::optional<std::string> userId, std::optional<std::string> username,
+                              std::optional<std::string> tags, std::optional<std::string> clientId,
+                              std::optional<std::string> level) {
+    HelvoSDK::AIHelpModule::SetUserInfo(Str(userId), Str(username), Str(tags), Str(clientId), Str(level));
+}
+void AIHelpModule_ShowConversation() { HelvoSDK::AIHelpModule::ShowConversation(); }
+void AIHelpModule_ShowAllFAQ() { HelvoSDK::AIHelpModule::ShowAllFAQ(); }
+void AIHelpModule_SetLang(std::optional<std::string> lang) { HelvoSDK::AIHelpModule::SetLang(Str(lang)); }
+void AndroidSystemAPI_RestartGame() { ::AndroidSystemAPI::RestartGame(); }
 
 }  // namespace Vantor::Kandu::IL::Bind

@@ -261,25 +261,25 @@ int ToInt(const std::string& s) {
 
 std::shared_ptr<APIUser> ZelkSdkEditor::MakeUser(int nameAdd, int idAdd) const {
     auto u = std::make_shared<APIUser>();
-    u->Username = std::to_string(Engine::PlayerPrefs::GetInt("userName") + nameAdd);
-    u->UserId = std::to_string(Engine::PlayerPrefs::GetInt("userId") + idAdd);
+    u->Username = std::to_string(Engine::Preferences::GetInt("userName") + nameAdd);
+    u->UserId = std::to_string(Engine::Preferences::GetInt("userId") + idAdd);
     u->UserType = "A";
     return u;
 }
 
 void ZelkSdkEditor::Store() const {
-    Engine::PlayerPrefs::SetInt("userName", ToInt(user_->Username));
-    Engine::PlayerPrefs::SetInt("userId", ToInt(user_->UserId));
+    Engine::Preferences::SetInt("userName", ToInt(user_->Username));
+    Engine::Preferences::SetInt("userId", ToInt(user_->UserId));
 }
 
 void ZelkSdkEditor::Init(UserHandler onSuccess, FailHandler) {
-    if (Engine::PlayerPrefs::GetInt("userCheck") != 0) {
+    if (Engine::Preferences::GetInt("userCheck") != 0) {
         user_ = MakeUser(10, 0);
         if (onSuccess) onSuccess(user_);
     } else {
         ZelkSdk::Self()->Logout([] {}, [](int, std::string) {});
         if (onSuccess) onSuccess(nullptr);
-        Engine::PlayerPrefs::SetInt("userCheck", 1);
+        Engine::Preferences::SetInt("userCheck", 1);
     }
     Log::Debug("Login ------> Init:" + (user_ ? Describe(user_) : std::string("no user")));
 }
@@ -304,7 +304,7 @@ void ZelkSdkEditor::Relogin(UserHandler onSuccess, FailHandler) {
 
 void ZelkSdkEditor::Logout(DoneHandler onSuccess, FailHandler) {
     if (onSuccess) onSuccess();
-    Engine::PlayerPrefs::SetInt("userCheck", 0);
+    Engine::Preferences::SetInt("userCheck", 0);
 }
 
 }  // namespace HelvoSDK

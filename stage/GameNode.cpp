@@ -93,7 +93,7 @@ void GameNode::Init(std::optional<std::string> name, bool isStage) {
     name_ = std::move(*name);
     go_ = Engine::GameObject::Create(name_);
     tf_ = go_->transform();
-    Engine::GameObject::DontDestroyOnLoad(go_);
+    Engine::GameObject::KeepAcrossScenes(go_);
     Objs()[go_->GetHashCode()] = shared_from_this();
     std::shared_ptr<GameStage> stage;
     if (isStage) {

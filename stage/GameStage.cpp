@@ -90,7 +90,7 @@ std::shared_ptr<GameStage> GameStage::Create() {
 GameStage::~GameStage() = default;
 
 void GameStage::Setup() {
-    renderLayer_ = Engine::LayerMask::NameToLayer("2D");
+    renderLayer_ = Engine::LayerMask::LayerByName("2D");
     if (renderLayer_ <= 0) {
         Log::Error("Please add layer : 2D");
         renderLayer_ = 0;
@@ -103,7 +103,7 @@ void GameStage::Setup() {
     const int32_t bit = 1 << renderLayer_;
     if (auto main = Engine::Camera::main()) main->setCullingMask(main->cullingMask() & ~bit);
     cameraObj_ = Engine::GameObject::Create("2DCamera");
-    Engine::GameObject::DontDestroyOnLoad(cameraObj_);
+    Engine::GameObject::KeepAcrossScenes(cameraObj_);
     camera_ = cameraObj_->AddComponent<Engine::Camera>();
     camera_->setOrthographic(true);
     camera_->setOrthographicSize(5);

@@ -91,12 +91,12 @@ void DrevoObjectCom::ApplyPos() {
         bool underCanvas = canvas && rt->parent() == canvas->transform();
         p = underCanvas ? area->RealPos(uiPos) : area->RealOffset(uiPos);
     }
-    rt->setAnchoredPosition(p);
+    rt->setAnchoredPos(p);
 }
 
 void DrevoObjectCom::ApplySize() {
     if (!Engine::IsAlive(rt)) return;
-    rt->setSizeDelta(area ? area->RealSize(uiSize) : uiSize);
+    rt->setSize(area ? area->RealSize(uiSize) : uiSize);
 }
 
 void DrevoObjectCom::ApplyAngle() {

@@ -63,10 +63,10 @@ void JoystickCom::Init() {
     };
     for (auto& p : {Part{imgJoyBg, BgImage, DefaultBgImage, BgSize}, Part{imgJoyPoint, PointImage, DefaultPointImage, PointSize}}) {
         ChooseSprite(p.go, p.normal, p.def, false);
-        p.go->SetActive(AlwaysShow);
+        p.go->SetActiveFlag(AlwaysShow);
         if (auto rt = RectOf(p.go)) {
-            rt->setAnchoredPosition(InitialPos);
-            rt->setSizeDelta({float(p.size), float(p.size)});
+            rt->setAnchoredPos(InitialPos);
+            rt->setSize({float(p.size), float(p.size)});
         }
     }
 }
@@ -91,8 +91,8 @@ void JoystickCom::Show(bool inUse) {
     if (!imgJoyBg || !imgJoyPoint) return;
     ChooseSprite(imgJoyBg, BgImage, DefaultBgImage, inUse);
     ChooseSprite(imgJoyPoint, PointImage, DefaultPointImage, inUse);
-    imgJoyBg->SetActive(inUse || AlwaysShow);
-    imgJoyPoint->SetActive(inUse || AlwaysShow);
+    imgJoyBg->SetActiveFlag(inUse || AlwaysShow);
+    imgJoyPoint->SetActiveFlag(inUse || AlwaysShow);
 }
 
 void JoystickCom::Press(const Engine::PointerEventData& e) {
@@ -104,7 +104,7 @@ void JoystickCom::Press(const Engine::PointerEventData& e) {
     Vector2 p = ToLocal(e.position);
     Show(true);
     if (!FixedBg)
-        if (auto rt = RectOf(imgJoyBg)) rt->setAnchoredPosition(p);
+        if (auto rt = RectOf(imgJoyBg)) rt->setAnchoredPos(p);
     MovePoint(p);
 }
 
@@ -125,12 +125,12 @@ void JoystickCom::Release(const Engine::PointerEventData& e, bool pointerUp) {
 void JoystickCom::MovePoint(Vector2 p) {
     auto bg = RectOf(imgJoyBg), pt = RectOf(imgJoyPoint);
     if (!bg || !pt) return;
-    Vector2 c = bg->anchoredPosition();
+    Vector2 c = bg->anchoredPos();
     float d = Vector2::Distance(c, p);
     if (d > float(MinDis)) {
         angle = std::atan2(p.y - c.y, p.x - c.x);
         float r = std::min(d, float(MaxDis));
-        pt->setAnchoredPosition(c + Vector2(std::cos(angle), std::sin(angle)) * r);
+        pt->setAnchoredPos(c + Vector2(std::cos(angle), std::sin(angle)) * r);
         JoystickEvent.Send(gameObject(), angle);
     } else {
         StopJoy();
@@ -140,7 +140,7 @@ void JoystickCom::MovePoint(Vector2 p) {
 void JoystickCom::StopJoy() {
     if (std::isnan(angle)) return;
     angle = std::numeric_limits<float>::quiet_NaN();
-    if (auto bg = RectOf(imgJoyBg)) bg->setAnchoredPosition(InitialPos);
+    if (auto bg = RectOf(imgJoyBg)) bg->setAnchoredPos(InitialPos);
     if (imgJoyBg && imgJoyPoint) imgJoyPoint->transform()->setPosition(imgJoyBg->transform()->position());
     JoystickStopEvent.Send(gameObject());
 }

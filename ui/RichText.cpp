@@ -214,10 +214,10 @@ void EmoticonElement::Render(const std::shared_ptr<Engine::Transform>& t) {
         obj_ = go;
     }
     if (rect.width == 0 || rect.height == 0) {
-        go->SetActive(false);
+        go->SetActiveFlag(false);
         return;
     }
-    go->SetActive(true);
+    go->SetActiveFlag(true);
     auto rt = RectOf(go);
     UIExtension::SetPos(rt, rect.x, rect.y - rect.height * 0.1f);
     UIExtension::SetSize(rt, static_cast<float>(_width), static_cast<float>(_height));

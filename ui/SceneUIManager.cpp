@@ -39,7 +39,7 @@ bool Before(const std::shared_ptr<SceneUIInfo>& a, const std::shared_ptr<SceneUI
 SceneUIManager::SceneUIManager(std::string name, std::string package)
     : name_(std::move(name)), package_(std::move(package)) {
     go_ = Engine::GameObject::Create(name_);
-    Engine::GameObject::DontDestroyOnLoad(go_);
+    Engine::GameObject::KeepAcrossScenes(go_);
     panel_ = go_->AddComponent<Pirel::UIPanel>();
     auto& c = panel_->container();
     c->setRenderMode(Pirel::RenderMode::WorldSpace);

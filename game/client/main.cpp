@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
         std::fflush(f);
     });
     Engine::Resources::SetRoot(resources);
-    if (!data.empty()) Engine::Application::SetPersistentDataPath(data);
-    if (!packaged.empty()) Engine::Application::SetStreamingAssetsPath(packaged);
+    if (!data.empty()) Engine::Application::SetDataFolder(data);
+    if (!packaged.empty()) Engine::Application::SetPackagedFolder(packaged);
     Zelk::Tarvo::Game::GameConfig::LocalMode = local;
     if (!scriptFolder.empty()) StartupScene::LocalScriptFolder = scriptFolder;
 

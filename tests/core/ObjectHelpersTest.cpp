@@ -160,10 +160,10 @@ TEST_F(ObjectHelpersTest, RemoveChildWithPrefixCollectsThenDestroys) {
         auto x = KanduExtension::GetOrNewChild(root, "x");
         auto m3 = KanduExtension::GetOrNewChild(x, "btn_c");
         auto off = KanduExtension::GetOrNewChild(root, "btn_off");
-        off->SetActive(false);
+        off->SetActiveFlag(false);
         auto y = KanduExtension::GetOrNewChild(root, "y");
         auto hidden = KanduExtension::GetOrNewChild(y, "btn_d");
-        y->SetActive(false);
+        y->SetActiveFlag(false);
         if (inFrame) {
             struct Remove : Engine::Behaviour {
                 std::shared_ptr<GameObject> root;
@@ -260,7 +260,7 @@ TEST_F(ObjectHelpersTest, MissingScriptsAreReportedOncePerSlot) {
     c->AddMissingScript();
     c->AddMissingScript();
     other->AddMissingScript();
-    other->SetActive(false);  // only active objects are checked
+    other->SetActiveFlag(false);  // only active objects are checked
     Tools::DevHelper::CheckMissComponents();
     EXPECT_EQ(engineErrors, (std::vector<std::string>{"Miss Componments in [a.b.c]", "Miss Componments in [a.b.c]"}));
     engineErrors.clear();

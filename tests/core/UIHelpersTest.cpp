@@ -34,8 +34,8 @@ protected:
         auto g = go->AddComponent<Engine::Graphic>();
         go->SetParent(parent, false);
         auto rt = g->rectTransform();
-        rt->setSizeDelta(size);
-        rt->setAnchoredPosition(pos);
+        rt->setSize(size);
+        rt->setAnchoredPos(pos);
         return rt;
     }
     std::shared_ptr<Engine::Canvas> canvas;
@@ -114,9 +114,9 @@ TEST_F(UIHelpersTest, CanvasRectanglesPlainAndUnited) {
     ExpectNear(UIExtension::GetCanvasRect(element), Rect(0, 0, 200, 100));
 
     auto child = Element(element->gameObject(), "child", {150, 0}, {100, 100});
-    child->gameObject()->SetActive(false);
+    child->gameObject()->SetActiveFlag(false);
     ExpectNear(UIUtils::GetCanvasRect(canvas, element, true), UIUtils::GetCanvasRect(canvas, element));
-    child->gameObject()->SetActive(true);
+    child->gameObject()->SetActiveFlag(true);
     ExpectNear(UIUtils::GetCanvasRect(canvas, element, true), Rect(0, 0, 300, 100));
     auto grand = Element(child->gameObject(), "grand", {0, -100}, {20, 20});
     ExpectNear(UIExtension::GetCanvasRect(element, true), Rect(0, -60, 300, 160));
@@ -145,7 +145,7 @@ TEST_F(UIHelpersTest, ScreenPointsToElementAndCanvasPoints) {
     ExpectNear(UIUtils::ScreenPosToUIPos(canvas, {650, 1000}, element), {10, -10});
 
     // A rectangle seen edge-on cannot take the point.
-    element->setLocalEulerAngles({0, 90, 0});
+    element->setLocalAngles({0, 90, 0});
     EXPECT_EQ(UIUtils::ScreenPosToUIPos(canvas, {650, 1000}, element), Vector2(0, 0));
     EXPECT_EQ(UIUtils::ScreenPosToUIPos(nullptr, {650, 1000}), Vector2(0, 0));
 }
@@ -158,7 +158,7 @@ TEST_F(UIHelpersTest, MousePositionInCanvasPoints) {
     ExpectNear(UIUtils::GetMouseCanvasPos(canvas), UIUtils::ScreenPosToUIPos(canvas, {650, 1000}));
     EXPECT_EQ(UIUtils::GetMouseCanvasPos(nullptr), Vector2(0, 0));
     // A canvas rectangle seen edge-on cannot take the point.
-    canvas->rectTransform()->setLocalEulerAngles({0, 90, 0});
+    canvas->rectTransform()->setLocalAngles({0, 90, 0});
     EXPECT_EQ(UIUtils::GetMouseCanvasPos(canvas), Vector2(0, 0));
 }
 

@@ -47,11 +47,11 @@ TEST_F(AudioSourceTest, AnInactiveSourceDoesNotPlayAndDisablingStops) {
     src->setClip(Clip(1));
     src->Play();
     ASSERT_TRUE(src->isPlaying());
-    go->SetActive(false);
+    go->SetActiveFlag(false);
     EXPECT_FALSE(src->isPlaying());
     src->Play();
     EXPECT_FALSE(src->isPlaying());
-    go->SetActive(true);
+    go->SetActiveFlag(true);
     src->setEnabled(false);
     src->Play();
     EXPECT_FALSE(src->isPlaying());

@@ -44,7 +44,7 @@ TEST_F(ObjectModelTest, WorldPlacementFollowsParentsAndCacheInvalidates) {
     auto b = Child(a, "b");
     auto c = Child(b, "c");
     a->transform()->setLocalPosition({10, 0, 0});
-    a->transform()->setLocalEulerAngles({0, 0, 90});
+    a->transform()->setLocalAngles({0, 0, 90});
     a->transform()->setLocalScale({2, 2, 2});
     b->transform()->setLocalPosition({1, 0, 0});
     c->transform()->setLocalPosition({0, 1, 5});
@@ -65,7 +65,7 @@ TEST_F(ObjectModelTest, WorldPlacementFollowsParentsAndCacheInvalidates) {
     ExpectNear(c->transform()->position(), {1, 1, 1});
     ExpectNear(c->transform()->InverseTransformPoint({1, 1, 1}), {0, 0, 0});
     c->transform()->setEulerAngles({0, 0, 0});
-    ExpectNear(c->transform()->localEulerAngles(), {0, 0, 270}, 1e-3f);
+    ExpectNear(c->transform()->localAngles(), {0, 0, 270}, 1e-3f);
 }
 
 TEST_F(ObjectModelTest, EulerAnglesRoundTrip) {
@@ -115,7 +115,7 @@ TEST_F(ObjectModelTest, PathLookupTakesTheFirstChildOfEachName) {
     auto b = Child(a, "b");
     auto c1 = Child(b, "c");
     auto c2 = Child(b, "c");
-    c1->SetActive(false);  // inactive children are found by path lookups
+    c1->SetActiveFlag(false);  // inactive children are found by path lookups
     auto tf = root->transform();
     EXPECT_EQ(tf->Find("a/b/c"), c1->transform());
     EXPECT_EQ(tf->Find("a"), a->transform());
@@ -162,7 +162,7 @@ TEST_F(ObjectModelTest, GlobalLookupSeesActiveObjectsOnly) {
     EXPECT_EQ(GameObject::Find("x/b/c"), c2);
     EXPECT_EQ(GameObject::Find("/b/c"), nullptr);  // "/" asks for a root
     EXPECT_EQ(GameObject::Find("/a/b"), b);
-    b->SetActive(false);
+    b->SetActiveFlag(false);
     EXPECT_EQ(GameObject::Find("c"), c2);
     EXPECT_EQ(GameObject::Find("b/c"), c2);
     EXPECT_EQ(GameObject::Find(""), nullptr);
@@ -232,7 +232,7 @@ TEST_F(ObjectModelTest, ComponentsByTypeAndEnabledFlags) {
     ASSERT_NE(rt, nullptr);
     EXPECT_EQ(go->transform(), rt);
     EXPECT_EQ(rt->localPosition(), Vector3(3, 4, 5));
-    EXPECT_EQ(rt->anchoredPosition(), Vector2(3, 4));
+    EXPECT_EQ(rt->anchoredPos(), Vector2(3, 4));
     EXPECT_EQ(go->AddComponent<Transform>(), nullptr);
     EXPECT_EQ(go->GetComponents<Transform>().size(), 1u);
 
@@ -243,12 +243,12 @@ TEST_F(ObjectModelTest, ComponentsByTypeAndEnabledFlags) {
 }
 
 TEST_F(ObjectModelTest, LayersAndTheNameTable) {
-    EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
-    EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
-    EXPECT_EQ(LayerMask::NameToLayer("2D"), -1);
-    EXPECT_EQ(LayerMask::NameToLayer(""), -1);
+    EXPECT_EQ(LayerMask::LayerByName("Default"), 0);
+    EXPECT_EQ(LayerMask::LayerByName("UI"), 5);
+    EXPECT_EQ(LayerMask::LayerByName("2D"), -1);
+    EXPECT_EQ(LayerMask::LayerByName(""), -1);
     LayerMask::SetLayerName(8, "2D");
-    EXPECT_EQ(LayerMask::NameToLayer("2D"), 8);
+    EXPECT_EQ(LayerMask::LayerByName("2D"), 8);
     EXPECT_EQ(LayerMask::LayerToName(8), "2D");
     EXPECT_EQ(LayerMask::LayerToName(40), "");
     EXPECT_EQ(LayerMask::GetMask({"2D", "UI", "nope"}), (1 << 8) | (1 << 5));
@@ -258,12 +258,12 @@ TEST_F(ObjectModelTest, LayersAndTheNameTable) {
     EXPECT_EQ(go->layer(), 8);
     EXPECT_EQ(errors.size(), 1u);
     Player::Reset();
-    EXPECT_EQ(LayerMask::NameToLayer("2D"), -1);
+    EXPECT_EQ(LayerMask::LayerByName("2D"), -1);
 }
 
 TEST_F(ObjectModelTest, ReparentingUnderAnInactiveParentDisables) {
     auto off = GameObject::Create("off");
-    off->SetActive(false);
+    off->SetActiveFlag(false);
     auto go = GameObject::Create("go");
     go->AddComponent<Probe>()->log = &log;
     go->SetParent(off);

@@ -72,7 +72,7 @@ TEST_F(Physics2DTest, PointQueriesFollowTheObjects) {
     b->GetComponent<PolygonCollider2D>()->setEnabled(false);
     EXPECT_EQ(Hits({-10, 0}), Names{});
     b->GetComponent<PolygonCollider2D>()->setEnabled(true);
-    parent->SetActive(false);
+    parent->SetActiveFlag(false);
     EXPECT_EQ(Hits({-10, 0}), Names{});
     EXPECT_EQ(Physics2D::ColliderCount(), 2u);
     Object::DestroyImmediate(a);
@@ -80,7 +80,7 @@ TEST_F(Physics2DTest, PointQueriesFollowTheObjects) {
     EXPECT_EQ(Physics2D::ColliderCount(), 1u);
 
     // A zero scale makes an outline that nothing hits, and no harm.
-    parent->SetActive(true);
+    parent->SetActiveFlag(true);
     parent->transform()->setLocalScale({0, 1, 1});
     EXPECT_EQ(Hits({-10, 0}), Names{});
 }

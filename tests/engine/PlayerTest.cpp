@@ -50,7 +50,7 @@ TEST_F(PlayerTest, LifeEventsInEngineOrder) {
     Player::Tick(0.02);
     EXPECT_EQ(g_events, (std::vector<std::string>{"p.Fixed", "p.Start", "p.Update"}));
     g_events.clear();
-    go->SetActive(false);
+    go->SetActiveFlag(false);
     Player::Tick(0.02);
     EXPECT_EQ(g_events, (std::vector<std::string>{"p.OnDisable"}));
     g_events.clear();
@@ -74,7 +74,7 @@ TEST_F(PlayerTest, FixedStepsFollowScaledTime) {
     g_events.clear();
     Player::Tick(1.0);
     EXPECT_EQ(g_events, (std::vector<std::string>{"p.Update"}));
-    EXPECT_NEAR(Time::realtimeSinceStartup(), 1.1, 1e-9);
+    EXPECT_NEAR(Time::timeSinceStart(), 1.1, 1e-9);
     EXPECT_EQ(Time::frameCount(), 3u);
 }
 
@@ -148,10 +148,10 @@ TEST_F(PlayerTest, PauseQuitAndHierarchy) {
     EXPECT_EQ(Player::RootObjects().size(), 1u);
     EXPECT_EQ(GameObject::Find("child"), child);
     child->AddComponent<Probe>();
-    root->SetActive(false);
-    EXPECT_FALSE(child->activeInHierarchy());
+    root->SetActiveFlag(false);
+    EXPECT_FALSE(child->activeInScene());
     EXPECT_EQ(GameObject::Find("child"), nullptr);
-    root->SetActive(true);
+    root->SetActiveFlag(true);
     g_events.clear();
     Player::Pause(true);
     Player::Pause(false);

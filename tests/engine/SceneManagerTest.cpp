@@ -32,7 +32,7 @@ struct Loader : Behaviour {
 
 TEST_F(SceneManagerTest, LoadReplacesRootsButKeepsPersistentObjects) {
     auto kept = GameObject::Create("kept");
-    GameObject::DontDestroyOnLoad(kept);
+    GameObject::KeepAcrossScenes(kept);
     std::vector<std::string> changes;
     SceneManager::AddActiveSceneChanged([&](const std::string& a, const std::string& b) { changes.push_back(a + ">" + b); });
     SceneManager::LoadScene("A");
@@ -47,7 +47,7 @@ TEST_F(SceneManagerTest, LoadReplacesRootsButKeepsPersistentObjects) {
 
 TEST_F(SceneManagerTest, LoadDuringAFrameCompletesBeforeTheNextFrame) {
     auto go = GameObject::Create("loader");
-    GameObject::DontDestroyOnLoad(go);
+    GameObject::KeepAcrossScenes(go);
     go->AddComponent<Loader>()->target = "A";
     Player::Tick(0.1);
     EXPECT_TRUE(GameObject::Find("a-root"));

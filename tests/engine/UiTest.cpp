@@ -41,8 +41,8 @@ protected:
         auto g = go->AddComponent<Graphic>();
         go->SetParent(parent, false);
         auto rt = g->rectTransform();
-        rt->setSizeDelta(size);
-        rt->setAnchoredPosition(pos);
+        rt->setSize(size);
+        rt->setAnchoredPos(pos);
         return g;
     }
 };
@@ -156,7 +156,7 @@ TEST_F(UiTest, RootOverlayCanvasCoversTheScreen) {
     EXPECT_EQ(rt->rect(), Rect(-540, -960, 1080, 1920));
     canvas->setScaleFactor(2);
     ExpectNear(rt->localScale(), {2, 2, 2});
-    EXPECT_EQ(rt->sizeDelta(), Vector2(540, 960));
+    EXPECT_EQ(rt->size(), Vector2(540, 960));
     Screen::SetResolution(720, 1280);
     ExpectNear(rt->position(), {360, 640, 0});
     canvas->setScaleFactor(0);
@@ -213,7 +213,7 @@ TEST_F(UiTest, ScreenPointsToRectanglesAndTheirFailures) {
     ExpectNear(local, {-640, -1010});
 
     // Seen edge-on, the rectangle cannot take a screen point.
-    e->rectTransform()->setLocalEulerAngles({0, 90, 0});
+    e->rectTransform()->setLocalAngles({0, 90, 0});
     local = {9, 9};
     EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(e->rectTransform(), {640, 1010}, nullptr, local));
     EXPECT_EQ(local, Vector2(0, 0));
@@ -223,14 +223,14 @@ TEST_F(UiTest, ScreenPointsToRectanglesAndTheirFailures) {
 TEST_F(UiTest, RectTransformsFollowTheirAnchors) {
     auto parent = GameObject::Create("p");
     auto prt = parent->AddComponent<RectTransform>();
-    prt->setSizeDelta({400, 200});
+    prt->setSize({400, 200});
     auto stretch = GameObject::Create("s");
     auto srt = stretch->AddComponent<RectTransform>();
     stretch->SetParent(parent, false);
     srt->setAnchorMin({0, 0});
     srt->setAnchorMax({1, 1});
-    srt->setSizeDelta({-20, -20});
-    srt->setAnchoredPosition({0, 0});
+    srt->setSize({-20, -20});
+    srt->setAnchoredPos({0, 0});
     EXPECT_EQ(srt->rect(), Rect(-190, -90, 380, 180));
 
     auto corner = GameObject::Create("c");
@@ -238,21 +238,21 @@ TEST_F(UiTest, RectTransformsFollowTheirAnchors) {
     corner->SetParent(parent, false);
     crt->setAnchorMin({1, 1});
     crt->setAnchorMax({1, 1});
-    crt->setAnchoredPosition({-10, -10});
+    crt->setAnchoredPos({-10, -10});
     EXPECT_EQ(crt->localPosition(), Vector3(190, 90, 0));
 
     // A larger parent moves the anchored children and resizes the stretched ones.
-    prt->setSizeDelta({600, 400});
+    prt->setSize({600, 400});
     EXPECT_EQ(crt->localPosition(), Vector3(290, 190, 0));
-    EXPECT_EQ(crt->anchoredPosition(), Vector2(-10, -10));
+    EXPECT_EQ(crt->anchoredPos(), Vector2(-10, -10));
     EXPECT_EQ(srt->rect(), Rect(-290, -190, 580, 380));
 
     // Local moves and reparenting keep the anchored position in step.
     crt->setLocalPosition({0, 0, 7});
-    EXPECT_EQ(crt->anchoredPosition(), Vector2(-300, -200));
+    EXPECT_EQ(crt->anchoredPos(), Vector2(-300, -200));
     corner->SetParent(stretch);
     EXPECT_EQ(crt->localPosition(), Vector3(0, 0, 7));
-    EXPECT_EQ(crt->anchoredPosition(), Vector2(-290, -190));
+    EXPECT_EQ(crt->anchoredPos(), Vector2(-290, -190));
     crt->setPivot({0, 0});
     EXPECT_EQ(crt->rect(), Rect(0, 0, 100, 100));
 }
@@ -263,7 +263,7 @@ TEST_F(UiTest, EventSystemRayCastsAgainstUiRectangles) {
     auto bottom = Element(cgo, "bottom", {0, 0}, {200, 200});
     auto top = Element(cgo, "top", {50, 50}, {200, 200});
     auto off = Element(cgo, "off", {0, 0}, {200, 200});
-    off->gameObject()->SetActive(false);
+    off->gameObject()->SetActiveFlag(false);
     auto ghost = Element(cgo, "ghost", {0, 0}, {200, 200});
     ghost->setRaycastTarget(false);
 
@@ -296,7 +296,7 @@ TEST_F(UiTest, EventSystemRayCastsAgainstUiRectangles) {
     es->RaycastAll(data, hits);
     EXPECT_EQ(Names(hits), (std::vector<std::string>{"inner", "top", "bottom"}));
 
-    es->gameObject()->SetActive(false);
+    es->gameObject()->SetActiveFlag(false);
     EXPECT_EQ(EventSystem::current(), nullptr);
 }
 

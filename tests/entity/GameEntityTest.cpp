@@ -310,8 +310,8 @@ TEST_F(GameEntityTest, ProxyTurnsObjectEventsIntoMessages) {
         {[&] { Frames(1); }, {}},
         {[&] { proxy->Init(e); }, {"GameObjectCom:OnEnable", "GameObjectCom:OnStrt"}},
         {[&] { Frames(1); }, {}},
-        {[&] { go->SetActive(false); }, {"GameObjectCom:OnDisable"}},
-        {[&] { go->SetActive(true); }, {"GameObjectCom:OnEnable"}},
+        {[&] { go->SetActiveFlag(false); }, {"GameObjectCom:OnDisable"}},
+        {[&] { go->SetActiveFlag(true); }, {"GameObjectCom:OnEnable"}},
         {[&] { Engine::Object::Destroy(go); Frames(1); }, {"GameObjectCom:OnDisable", "GameObjectCom:OnDestroy"}},
     };
     for (size_t i = 0; i < steps.size(); ++i) {

@@ -178,7 +178,7 @@ TEST_F(MoveComsTest, BlinksAndScale) {
     auto off = Engine::GameObject::Create("off");
     off->SetParent(go);
     auto sr3 = off->AddComponent<Engine::SpriteRenderer>();
-    off->SetActive(false);
+    off->SetActiveFlag(false);
     auto seq = GlidorUtils::DOColor(go, Color::red(), Color::blue(), 1.0f, 1);
     ASSERT_TRUE(seq);
     EXPECT_EQ(seq->Count(), 4u);  // two halves for each active renderer

@@ -29,7 +29,7 @@ protected:
     // As a new run of the app sees the store.
     static void NewProcess() {
         ClientUtils::ResetForTests();
-        Engine::PlayerPrefs::Reload();
+        Engine::Preferences::Reload();
     }
     fs::path Data(const std::string& name) const { return tmp / "data" / name; }
 };
@@ -82,7 +82,7 @@ TEST_F(ClientUtilsTest, WritesRefuseALinkInPlaceOfTheFile) {
 
 TEST_F(ClientUtilsTest, PreferencesAndModuleObjectsSurviveANewRun) {
     EXPECT_EQ(ClientUtils::GetString("game", "level"), std::nullopt);
-    EXPECT_FALSE(fs::exists(Data(Engine::PlayerPrefs::FileName)));  // reading writes nothing
+    EXPECT_FALSE(fs::exists(Data(Engine::Preferences::FileName)));  // reading writes nothing
 
     ClientUtils::WritePrefs("plain", "v1");
     ClientUtils::SetString("game", "level", "12");
@@ -110,13 +110,13 @@ TEST_F(ClientUtilsTest, PreferencesAndModuleObjectsSurviveANewRun) {
 }
 
 TEST_F(ClientUtilsTest, AStoreFileThatCannotBeReadIsKeptAside) {
-    WriteText(Data(Engine::PlayerPrefs::FileName), "{not json");
-    Engine::PlayerPrefs::Reload();
+    WriteText(Data(Engine::Preferences::FileName), "{not json");
+    Engine::Preferences::Reload();
     EXPECT_EQ(ClientUtils::ReadPrefs("k"), std::nullopt);
     ASSERT_EQ(engineErrors.size(), 1u);
-    EXPECT_EQ(ReadText(Data(std::string(Engine::PlayerPrefs::FileName) + ".bad")), "{not json");
+    EXPECT_EQ(ReadText(Data(std::string(Engine::Preferences::FileName) + ".bad")), "{not json");
     ClientUtils::WritePrefs("k", "v");
-    EXPECT_EQ(ReadText(Data(Engine::PlayerPrefs::FileName)), R"({"k":"v"})");
+    EXPECT_EQ(ReadText(Data(Engine::Preferences::FileName)), R"({"k":"v"})");
 }
 
 // Preferences lie in a file a user may edit: a value nested past any the game writes
@@ -124,12 +124,12 @@ TEST_F(ClientUtilsTest, AStoreFileThatCannotBeReadIsKeptAside) {
 // object unreadable, reported as such, never a crash on the next read or write.
 TEST_F(ClientUtilsTest, PreferencesNestedTooDeepAreUnreadable) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    WriteText(Data(Engine::PlayerPrefs::FileName), R"({"k":)" + deep + "}");
-    Engine::PlayerPrefs::Reload();
+    WriteText(Data(Engine::Preferences::FileName), R"({"k":)" + deep + "}");
+    Engine::Preferences::Reload();
     EXPECT_EQ(ClientUtils::ReadPrefs("k"), std::nullopt);
     ASSERT_EQ(engineErrors.size(), 1u);
     ClientUtils::WritePrefs("k", "v");
-    EXPECT_EQ(ReadText(Data(Engine::PlayerPrefs::FileName)), R"({"k":"v"})");
+    EXPECT_EQ(ReadText(Data(Engine::Preferences::FileName)), R"({"k":"v"})");
 
     ClientUtils::WritePrefs("data_m", R"({"a":)" + deep + "}");
     EXPECT_EQ(ClientUtils::GetString("m", "a"), std::nullopt);
@@ -142,10 +142,10 @@ TEST_F(ClientUtilsTest, PreferencesNestedTooDeepAreUnreadable) {
 // Numbers in the preference file or a module value that the asked type cannot hold
 // read as missing, never as an undefined conversion.
 TEST_F(ClientUtilsTest, PreferenceNumbersOutOfRangeReadAsMissing) {
-    WriteText(Data(Engine::PlayerPrefs::FileName), R"({"f":1e300,"g":0.5})");
-    Engine::PlayerPrefs::Reload();
-    EXPECT_EQ(Engine::PlayerPrefs::GetFloat("f", 7.0f), 7.0f);
-    EXPECT_EQ(Engine::PlayerPrefs::GetFloat("g", 7.0f), 0.5f);
+    WriteText(Data(Engine::Preferences::FileName), R"({"f":1e300,"g":0.5})");
+    Engine::Preferences::Reload();
+    EXPECT_EQ(Engine::Preferences::GetFloat("f", 7.0f), 7.0f);
+    EXPECT_EQ(Engine::Preferences::GetFloat("g", 7.0f), 0.5f);
     ClientUtils::SetString("m", "i", "1e300");
     ClientUtils::SetString("m", "v", "[1,4294967296]");
     EXPECT_EQ(ClientUtils::GetValue<int32_t>("m", "i"), std::nullopt);
@@ -168,7 +168,7 @@ TEST_F(ClientUtilsTest, AsynchronousLoadsOfDataFolderFiles) {
     EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [](auto& e) { return e.starts_with("Miss resource : file://"); }), 1);
 
     // A data folder given as an address is used as it is.
-    Engine::Application::SetPersistentDataPath("file://" + (tmp / "data").string());
+    Engine::Application::SetDataFolder("file://" + (tmp / "data").string());
     EXPECT_EQ(ClientUtils::ClientDataPath("a.txt"), "file://" + Data("a.txt").string());
     got.clear();
     ClientUtils::LoadBytes("a.txt", [&](auto b) { got.push_back(b ? std::string(b->begin(), b->end()) : "<null>"); });

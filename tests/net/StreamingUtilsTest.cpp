@@ -31,7 +31,7 @@ TEST_F(StreamingUtilsTest, AddressesPerPlatform) {
     };
     for (auto& c : cases) {
         RestartAs(c.platform);
-        Engine::Application::SetStreamingAssetsPath(c.folder);
+        Engine::Application::SetPackagedFolder(c.folder);
         EXPECT_EQ(StreamingUtils::StreamingPath("a.txt"), c.folder + "/a.txt");
         EXPECT_EQ(StreamingUtils::StreamingURL("a.txt"), c.expected);
     }
@@ -61,7 +61,7 @@ TEST_F(StreamingUtilsTest, OnAndroidThePackagedFolderIsInsideTheArchive) {
                             apk.string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     RestartAs(Platform::Android);
-    Engine::Application::SetStreamingAssetsPath(apk.string() + "!/assets");
+    Engine::Application::SetPackagedFolder(apk.string() + "!/assets");
     EXPECT_EQ(StreamingUtils::GetText("ui_init.res.ver"), R"({"crc":9})");
     auto big = StreamingUtils::GetBytes("big.bin");
     ASSERT_TRUE(big);

@@ -220,8 +220,8 @@ TEST_F(TweenTest, ObjectTweensStopWhenTheirObjectIsDestroyed) {
     AnchorPosTo(rect, {10, 20}, 1.0f);
     ColorTo(std::static_pointer_cast<Engine::Graphic>(img), Color::black(), 1.0f);
     Steps(2, 0.5f);
-    EXPECT_EQ(rect->sizeDelta(), Vector2(200, 50));
-    EXPECT_EQ(rect->anchoredPosition(), Vector2(10, 20));
+    EXPECT_EQ(rect->size(), Vector2(200, 50));
+    EXPECT_EQ(rect->anchoredPos(), Vector2(10, 20));
     EXPECT_EQ(img->color(), Color::black());
     EXPECT_EQ(TweenManager::Kill(ui.get()), 0);
 }

@@ -90,11 +90,11 @@ TEST_F(AudioManagerTest, ChannelsWhoseSourceWasDestroyedLeaveThePool) {
 TEST_F(AudioManagerTest, ADestroyedOrInactiveCarrierPlaysNothing) {
     AudioManager audio(carrier);
     auto first = audio.Play(Clip(10));
-    carrier->SetActive(false);
+    carrier->SetActiveFlag(false);
     log.Clear();
     EXPECT_FALSE(audio.Play(Clip(1)));  // the stopped channel cannot start
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Audio Channel is not active"}));
-    carrier->SetActive(true);
+    carrier->SetActiveFlag(true);
     Engine::Object::DestroyImmediate(carrier);
     log.Clear();
     EXPECT_FALSE(audio.Play(Clip(1)));

@@ -51,7 +51,7 @@ TEST_F(LightmapTest, RecordedLightingIsAppendedAndRenderersRetargeted) {
     SceneLightmaps(2, "house");
     LightmapSettings::setLightmapsMode(Engine::LightmapsMode::CombinedDirectional);
     auto house = Tree("house", {{"wall", 1}, {"roof", 0}, {"glass", -1}});
-    house->children()[1]->SetActive(false);  // inactive renderers count too
+    house->children()[1]->SetActiveFlag(false);  // inactive renderers count too
     LightmapAsset asset;
     asset.AddCurrentSceneLightmap();
     asset.AddLightmapData("house", house);

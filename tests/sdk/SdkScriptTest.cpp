@@ -4,6 +4,9 @@
 #include "engine/Application.h"
 #include "script/BindingHits.h"
 #include "script/ScrivoEnv.h"
+#include "core/MainThreadCallback.h"
+#include "sdk/FirebaseModule.h"
+#include "sdk/SupportModules.h"
 #include "sdk/ZelkSdk.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptAssembly.h"
@@ -24,9 +27,9 @@ IL::ScrivoEnv& SdkScripts() {
 
 // A script signs in through the editor account; every member scripts reach is called.
 TEST(SdkScriptTest, AScriptSignsInThroughTheEditorAccount) {
-    Engine::PlayerPrefs::DeleteAll();
-    Engine::PlayerPrefs::SetInt("userName", 5);
-    Engine::PlayerPrefs::SetInt("userId", 30);
+    Engine::Preferences::DeleteAll();
+    Engine::Preferences::SetInt("userName", 5);
+    Engine::Preferences::SetInt("userId", 30);
     auto editor = std::make_shared<HelvoSDK::ZelkSdkEditor>();
     HelvoSDK::ZelkSdk::SetSelf(editor);
     std::vector<IL::ScriptValue> args;
@@ -38,9 +41,51 @@ TEST(SdkScriptTest, AScriptSignsInThroughTheEditorAccount) {
     EXPECT_EQ(std::get<std::string>(r), "none,Renamed/30!/B,Renamed/30!/B,1/31/A,out");
     EXPECT_EQ(editor->ZelkId(), "script-id");
     HelvoSDK::ZelkSdk::SetSelf(nullptr);
+
+    // Analytics: the start ends at once off the editor and Android; the token that the SDK
+    // delivers on its own thread reaches the script's handler on the main thread.
+    HelvoSDK::FirebaseModule::ResetForTests();
+    auto analytics = std::make_shared<Sdks::SimAnalyticsSdk>();
+    HelvoSDK::FirebaseModule::SetSdk(analytics);
+    r = SdkScripts().ExecuteStaticMethod("Zelk.Tarvo.SdkTest.AnalyticsScripts", "Begin", &args);
+    EXPECT_EQ(std::get<std::string>(r), "ended");
+    analytics->DeliverToken("tok-7");
+    Vantor::Kandu::Core::MainThreadCallback::Drain();
+    r = SdkScripts().ExecuteStaticMethod("Zelk.Tarvo.SdkTest.AnalyticsScripts", "Token", &args);
+    EXPECT_EQ(std::get<std::string>(r), "got tok-7");
+    auto events = analytics->Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "level_up");
+    EXPECT_EQ(events[0].params, (std::vector<Sdks::AnalyticsParameter>{
+                                    {"level", int64_t(3)}, {"ratio", 0.5}, {"ok", std::string("True")}}));
+    EXPECT_EQ(analytics->Calls().back(), "SetUserId player-1");
+    HelvoSDK::FirebaseModule::ResetForTests();
+
+    // Attribution and support: the support SDK reports on its own thread, the script's
+    // callback runs on the main thread.
+    auto attribution = std::make_shared<Sdks::SimAttributionSdk>();
+    auto support = std::make_shared<Sdks::SimSupportSdk>();
+    AdjustModule::SetSdk(attribution);
+    HelvoSDK::AIHelpModule::SetSdk(support);
+    r = SdkScripts().ExecuteStaticMethod("Zelk.Tarvo.SdkTest.SupportScripts", "Begin", &args);
+    EXPECT_EQ(std::get<std::string>(r), "no");
+    support->ReportInitialized();
+    Vantor::Kandu::Core::MainThreadCallback::Drain();
+    r = SdkScripts().ExecuteStaticMethod("Zelk.Tarvo.SdkTest.SupportScripts", "State", &args);
+    EXPECT_EQ(std::get<std::string>(r), "inited yes");
+    ASSERT_EQ(attribution->Starts().size(), 1u);
+    EXPECT_EQ(attribution->Starts()[0].appToken, "adj-token");
+    EXPECT_EQ(attribution->Tracked(), std::vector<std::string>{"ev-7"});
+    EXPECT_EQ(support->Calls(),
+              (std::vector<std::string>{"Init key help.example.com app-1 en", "SetOnInitializedCallback",
+                                        R"(UpdateUserInfo u1 Ann vip {"level":"3","clientId":"c1"})",
+                                        "UpdateSDKLanguage de", "ShowConversation always", "ShowAllFAQSections 1004"}));
+    AdjustModule::ResetForTests();
+    HelvoSDK::AIHelpModule::ResetForTests();
+
     size_t lines = 0;
     auto uncalled = IL::BindingHits::Uncalled(VANTOR_API_MAP, {"sdk"}, &lines);
-    EXPECT_EQ(lines, 9u);
+    EXPECT_EQ(lines, 24u);
     std::string all;
     for (auto& u : uncalled) all += "\n  " + u;
     EXPECT_TRUE(uncalled.empty()) << all;

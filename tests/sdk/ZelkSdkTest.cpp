@@ -175,9 +175,9 @@ TEST_F(ZelkSdkTest, BadUserTextIsLoggedWithoutItsTicket) {
 }
 
 TEST_F(ZelkSdkTest, EditorAccountFollowsItsPreferences) {
-    Engine::PlayerPrefs::DeleteAll();
-    Engine::PlayerPrefs::SetInt("userName", 7);
-    Engine::PlayerPrefs::SetInt("userId", 100);
+    Engine::Preferences::DeleteAll();
+    Engine::Preferences::SetInt("userName", 7);
+    Engine::Preferences::SetInt("userId", 100);
     auto editor = std::make_shared<ZelkSdkEditor>();
     ZelkSdk::SetSelf(editor);
     EXPECT_EQ(ZelkSdk::Self()->Ver(), "Editor SDK");
@@ -191,7 +191,7 @@ TEST_F(ZelkSdkTest, EditorAccountFollowsItsPreferences) {
     Seen first;
     editor->Init(first.Ok(), first.Fail());
     EXPECT_EQ(first.calls, std::vector<std::string>{"ok none"});
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt("userCheck"), 1);
+    EXPECT_EQ(Engine::Preferences::GetInt("userCheck"), 1);
     Seen second;
     editor->Init(second.Ok(), second.Fail());
     EXPECT_EQ(second.calls, std::vector<std::string>{"ok 17"});
@@ -200,7 +200,7 @@ TEST_F(ZelkSdkTest, EditorAccountFollowsItsPreferences) {
     Seen login;
     editor->Login(login.Ok(), login.Fail());
     EXPECT_EQ(login.calls, std::vector<std::string>{"ok 17"});
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt("userName"), 17);
+    EXPECT_EQ(Engine::Preferences::GetInt("userName"), 17);
     Seen re;
     editor->Relogin(re.Ok(), re.Fail());
     EXPECT_EQ(re.calls, std::vector<std::string>{"ok 18"});
@@ -208,7 +208,7 @@ TEST_F(ZelkSdkTest, EditorAccountFollowsItsPreferences) {
     Seen out;
     editor->Logout(out.Done(), out.Fail());
     EXPECT_EQ(out.calls, std::vector<std::string>{"done"});
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt("userCheck"), 0);
+    EXPECT_EQ(Engine::Preferences::GetInt("userCheck"), 0);
 }
 
 #ifndef VANTOR_NO_JVM

@@ -29,8 +29,8 @@ protected:
         tmp = std::filesystem::temp_directory_path() / ("vantor_web_" + std::to_string(rd()) + std::to_string(::getpid()));
         std::filesystem::create_directories(tmp / "data");
         std::filesystem::create_directories(tmp / "streaming");
-        Engine::Application::SetPersistentDataPath((tmp / "data").string());
-        Engine::Application::SetStreamingAssetsPath((tmp / "streaming").string());
+        Engine::Application::SetDataFolder((tmp / "data").string());
+        Engine::Application::SetPackagedFolder((tmp / "streaming").string());
         StartCore();
     }
     void TearDown() override {

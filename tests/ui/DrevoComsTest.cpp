@@ -44,11 +44,11 @@ TEST_F(DrevoComsTest, PositionsMapThroughTheAreaByPlace) {
     EXPECT_EQ(img->GO()->parent(), canvas->gameObject());
     EXPECT_EQ(img->Pos(), Vector2(0, 0));
     EXPECT_EQ(img->Size(), Vector2(256, 128));
-    ExpectNear(img->Transform()->sizeDelta(), area->RealSize({256, 128}));
+    ExpectNear(img->Transform()->size(), area->RealSize({256, 128}));
     img->Pos({281.25f, 500});  // the centre of the surface is the world origin
-    ExpectNear(img->Transform()->anchoredPosition(), {0, 0});
+    ExpectNear(img->Transform()->anchoredPos(), {0, 0});
     img->Pos({0, 0});
-    ExpectNear(img->Transform()->anchoredPosition(), {-2.8125f, 5});
+    ExpectNear(img->Transform()->anchoredPos(), {-2.8125f, 5});
     img->Angel(30);
     EXPECT_NEAR(img->Transform()->eulerAngles().z, 30, 1e-3f);
 
@@ -60,8 +60,8 @@ TEST_F(DrevoComsTest, PositionsMapThroughTheAreaByPlace) {
     img->SetParent(panel);
     EXPECT_EQ(img->Parent(), panel);
     EXPECT_EQ(img->GO()->parent(), panel->GO());
-    ExpectNear(img->Transform()->anchoredPosition(), area->RealOffset({100, 100}));
-    ExpectNear(img->Transform()->anchoredPosition(), {1, -1});
+    ExpectNear(img->Transform()->anchoredPos(), area->RealOffset({100, 100}));
+    ExpectNear(img->Transform()->anchoredPos(), {1, -1});
     img->SetParent(nullptr);
     EXPECT_TRUE(log.Contains("Parent cannot is empty"));
 
@@ -90,7 +90,7 @@ TEST_F(DrevoComsTest, MovesSendStartAndEndAndStopSilently) {
                                                   "MoveEnd@DrevoObjMoveCom"}));
     EXPECT_EQ(calls, (std::vector<std::string>{"second"}));
     EXPECT_EQ(obj->Pos(), Vector2(0, 100));
-    EXPECT_EQ(obj->Transform()->anchoredPosition(), Vector2(0, 100));
+    EXPECT_EQ(obj->Transform()->anchoredPos(), Vector2(0, 100));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(*records[2]->Get<Vector2>("start"), secondStart);
     EXPECT_EQ(*records[2]->Get<Vector2>("end"), Vector2(0, 100));
@@ -113,10 +113,10 @@ TEST_F(DrevoComsTest, MovesSendStartAndEndAndStopSilently) {
     mv->MoveTo({500, 500}, 1.0f, [&] { calls.push_back("late"); });
     Frames(1, dt);
     auto rt = obj->Transform();
-    Vector2 at = rt->anchoredPosition();
+    Vector2 at = rt->anchoredPos();
     e->Destroy();
     Frames(8, dt);
-    EXPECT_EQ(rt->anchoredPosition(), at);
+    EXPECT_EQ(rt->anchoredPos(), at);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(Tween::TweenManager::ActiveCount(), 0u);
 }

@@ -43,7 +43,7 @@ TEST_F(EffectsTest, MultiplyTruncatesAndGradientsColourTheirEdges) {
     img->Rebuild();
     for (const auto& v : img->triangles()) EXPECT_EQ(v.color, v.position.x < 0 ? g->startColor : g->endColor);
     // All vertices on one line: the start colour.
-    img->rectTransform()->setSizeDelta(Engine::Vector2(0, 0));
+    img->rectTransform()->setSize(Engine::Vector2(0, 0));
     img->Rebuild();
     for (const auto& v : img->triangles()) EXPECT_EQ(v.color, g->startColor);
 }

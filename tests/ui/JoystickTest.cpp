@@ -18,7 +18,7 @@ protected:
         auto go = Engine::GameObject::Create("joy");
         go->AddComponent<Engine::Image>();  // the rectangle that takes the presses
         go->SetParent(canvas->gameObject(), false);
-        std::static_pointer_cast<Engine::RectTransform>(go->transform())->setSizeDelta({600, 600});
+        std::static_pointer_cast<Engine::RectTransform>(go->transform())->setSize({600, 600});
         Engine::GameObject::Create("stray")->SetParent(go, false);
         joy = go->AddComponent<JoystickCom>();
         joy->JoystickEvent.AddListener([this](std::shared_ptr<Engine::GameObject>, float a) {
@@ -35,10 +35,10 @@ protected:
         return d;
     }
     Vector2 PointPos() const {
-        return std::static_pointer_cast<Engine::RectTransform>(joy->PointObject()->transform())->anchoredPosition();
+        return std::static_pointer_cast<Engine::RectTransform>(joy->PointObject()->transform())->anchoredPos();
     }
     Vector2 BgPos() const {
-        return std::static_pointer_cast<Engine::RectTransform>(joy->BgObject()->transform())->anchoredPosition();
+        return std::static_pointer_cast<Engine::RectTransform>(joy->BgObject()->transform())->anchoredPos();
     }
     std::shared_ptr<JoystickCom> joy;
     std::vector<std::string> events;
@@ -51,10 +51,10 @@ TEST_F(JoystickTest, ImagesAreBuiltAndStrayChildrenGo) {
     EXPECT_EQ(joy->BgObject()->name(), "joy:JoyBg");
     EXPECT_EQ(joy->PointObject()->name(), "joy:JoyPoint");
     EXPECT_EQ(go->children().size(), 2u);
-    EXPECT_FALSE(joy->BgObject()->activeSelf());
+    EXPECT_FALSE(joy->BgObject()->activeFlag());
     EXPECT_TRUE(std::isnan(joy->Angle()));
     auto bg = std::static_pointer_cast<Engine::RectTransform>(joy->BgObject()->transform());
-    EXPECT_EQ(bg->sizeDelta(), Vector2(300, 300));
+    EXPECT_EQ(bg->size(), Vector2(300, 300));
     joy->Init();  // again: the same two images
     EXPECT_EQ(go->children().size(), 2u);
     joy->OnDestory();
@@ -91,11 +91,11 @@ TEST_F(JoystickTest, DragsGiveDirectionsAndOneStop) {
             EXPECT_NEAR(PointPos().x, 100, 1e-3f);
             EXPECT_NEAR(PointPos().y, 0, 1e-3f);
             EXPECT_EQ(BgPos(), Vector2(0, 0));  // fixed background
-            EXPECT_TRUE(joy->BgObject()->activeSelf());
+            EXPECT_TRUE(joy->BgObject()->activeFlag());
         }
     }
     EXPECT_FALSE(joy->Running());
-    EXPECT_FALSE(joy->BgObject()->activeSelf());
+    EXPECT_FALSE(joy->BgObject()->activeFlag());
 }
 
 TEST_F(JoystickTest, TheBackgroundJumpsToThePressAndASecondPressTakesOver) {

@@ -27,7 +27,7 @@ protected:
         auto go = Engine::GameObject::Create("chat");
         auto com = go->AddComponent<RichTextCom>();
         auto rt = com->rectTransform();
-        rt->setSizeDelta(Engine::Vector2(width, 200));
+        rt->setSize(Engine::Vector2(width, 200));
         com->setText(text);
         com->AddParsers({links, emoticons});
         return com;
@@ -133,8 +133,8 @@ TEST_F(RichTextTest, WrappedLinksAndEmoticonsOnTheMesh) {
     for (auto& o : overlays) names.push_back(o->name());
     EXPECT_EQ(names, (std::vector<std::string>{"richtext_link_6", "richtext_link_6", "richtext_emoticon_38"}));
     auto underline = std::dynamic_pointer_cast<Engine::RectTransform>(overlays[0]->transform());
-    EXPECT_FLOAT_EQ(underline->sizeDelta().x, link->Boxes()[0].width);
-    EXPECT_FLOAT_EQ(underline->sizeDelta().y, link->Boxes()[0].height * 0.08f);
+    EXPECT_FLOAT_EQ(underline->size().x, link->Boxes()[0].width);
+    EXPECT_FLOAT_EQ(underline->size().y, link->Boxes()[0].height * 0.08f);
     EXPECT_EQ(overlays[2]->GetComponent<Engine::Image>()->sprite(), smile);
 
     std::vector<std::string> events;

@@ -79,7 +79,7 @@ void RunRichTextScript(UiScriptTest* fixture) {
     ASSERT_TRUE(std::holds_alternative<IL::HostValue>(made));
     auto com = go->GetComponent<RT::RichTextCom>();
     ASSERT_TRUE(com);
-    com->rectTransform()->setSizeDelta(Engine::Vector2(400, 100));
+    com->rectTransform()->setSize(Engine::Vector2(400, 100));
     com->Rebuild();
     ASSERT_EQ(com->Elements().size(), 2u);
     auto link = std::dynamic_pointer_cast<RT::LinkElement>(com->Elements()[0]);

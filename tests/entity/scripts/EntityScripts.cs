@@ -82,8 +82,8 @@ public static class EntityScripts {
         }
         proxy.Init(proxied);
         bool kept = proxy.entity == proxied;
-        go.SetActive(false);
-        go.SetActive(true);
+        go.SetActiveFlag(false);
+        go.SetActiveFlag(true);
         Engine.Object.Destroy(go);
         return string.Join(",", proxyLog) + "|" + kept + " " + proxied.IsDestroyed;
     }

@@ -494,8 +494,8 @@ public static class Api {
         KanduExtension.RemoveChild(root, b);
         KanduExtension.RemoveChild(root, "c");
         Engine.Object.Destroy(new GameObject("gone"));
-        root.SetActive(false);
-        T.Check(!root.activeSelf, "SetActive");
+        root.SetActiveFlag(false);
+        T.Check(!root.activeFlag, "SetActiveFlag");
         try {
             KanduExtension.PosX(null);
             T.Check(false, "a null object is refused");
@@ -858,7 +858,7 @@ public static class Api {
         T.Check(!props.Has("s") && props.GetInt("none") == 0, "Delete and a missing value");
         GameConst.SysData = props;
         T.Check(GameConst.SysData == props, "SysData");
-        T.Eq(Engine.Application.persistentDataPath + "/a/b.txt", ClientUtils.ClientDataPath("a/b.txt"), "ClientDataPath");
+        T.Eq(Engine.Application.dataFolder + "/a/b.txt", ClientUtils.ClientDataPath("a/b.txt"), "ClientDataPath");
         return "ok";
     }
 
@@ -961,7 +961,7 @@ public static class Api {
     // ---- The remaining bound members of the earlier layers
     public static string Layers2(string resURL, string folder) {
         Engine.Application.Quit();
-        T.Check(Engine.Application.persistentDataPath.Length > 0, "persistentDataPath");
+        T.Check(Engine.Application.dataFolder.Length > 0, "dataFolder");
         var set = new LoadingTasks();
         var step = new Step();
         set.Add(step);
