@@ -52,7 +52,7 @@ void Graphics::RenderImage(const GameObject& camera, const std::shared_ptr<Rende
     for (auto& c : camera.components()) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         auto* e = dynamic_cast<IRenderImage*>(c.get());
-        if (e && b && b->isActiveAndEnabled() && !b->IsDestroyed()) effects.push_back(e);
+        if (e && b && b->enabledInScene() && !b->IsDestroyed()) effects.push_back(e);
     }
     if (effects.empty()) return Blit(src, dst);
     // Each effect's output is the next one's input; the last writes dst.

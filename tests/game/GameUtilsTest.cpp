@@ -249,7 +249,7 @@ TEST_F(GameUtilsTest, ChangeComsEnabledReachesActiveDescendantsOfTheTypeOnly) {
     auto off = GameObject::Create("off");
     on->SetParent(root);
     off->SetParent(root);
-    off->SetActive(false);
+    off->SetActiveFlag(false);
     auto a = root->AddComponent<Flag>();
     auto b = on->AddComponent<Flag>();
     auto c = off->AddComponent<Flag>();
