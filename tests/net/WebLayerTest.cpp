@@ -111,7 +111,8 @@ TEST_F(WebLayerTest, AStallAfterTheHeadersTimesOutAndTheNextAttemptSucceeds) {
 // deadline of the attempt; the retry rule and the error path follow as for a stall.
 TEST_F(WebLayerTest, ATrickleEndsAtTheAttemptDeadlineAndTheRetryRuleFollows) {
     auto s = *Vantor::Kandu::Net::Settings::Current();
-    s.RequestDeadline = 60000;  // 1,200 ms at the fixture's time scale; the stall time is 600 ms
+    s.TimeScale = 0.02;         // this test's timings are set against the trickle's own
+    s.RequestDeadline = 60000;  // 1,200 ms at that time scale; the stall time is 600 ms
     Vantor::Kandu::Net::Settings::SetCurrent(s);
     const std::string url = base + "/blob/5000";
     const std::string deadlineLine = "KanduWebRequest request deadline passed : " + url + " (1200 ms)";
