@@ -123,8 +123,9 @@ std::string ComRef::ClassName() const {
         return k ? mono_class_get_name(k) : "";
     }
     if (host) {
-        if (auto* t = ComType::Of(*host)) return t->Name();
-        return ShortName(Engine::TypeName(typeid(*host)));
+        const IGameCom& h = *host;
+        if (auto* t = ComType::Of(h)) return t->Name();
+        return ShortName(Engine::TypeName(typeid(h)));
     }
     return "";
 }
@@ -132,8 +133,9 @@ std::string ComRef::ClassName() const {
 std::string ComRef::TypeFullName() const {
     if (script) return script->TypeFullName();
     if (host) {
-        if (auto* t = ComType::Of(*host)) return t->FullName();
-        return Engine::TypeName(typeid(*host));
+        const IGameCom& h = *host;
+        if (auto* t = ComType::Of(h)) return t->FullName();
+        return Engine::TypeName(typeid(h));
     }
     return "";
 }
@@ -345,9 +347,10 @@ bool GameEntity::AddCom(const std::shared_ptr<IGameCom>& com) {
         Log::Error("Cant add com for destoryed entity : " + id_);
         return false;
     }
-    const ComType* t = ComType::Of(*com);
+    const IGameCom& c = *com;
+    const ComType* t = ComType::Of(c);
     if (!t) {
-        Log::Error("Add a bad GameCom : " + Engine::TypeName(typeid(*com)));
+        Log::Error("Add a bad GameCom : " + Engine::TypeName(typeid(c)));
         return false;
     }
     return Register(ComRef{com, nullptr}, t->Ids(), false);

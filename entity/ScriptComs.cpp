@@ -12,7 +12,8 @@ MonoObject* ToManaged(const ComRef& com) {
     if (!com.host) return nullptr;
     // The proxy of the component's own (most derived) type.
     std::shared_ptr<void> p(com.host, dynamic_cast<void*>(com.host.get()));
-    return IL::HostObjects::WrapRaw(p, typeid(*com.host), std::string());
+    const auto& host = *com.host;
+    return IL::HostObjects::WrapRaw(p, typeid(host), std::string());
 }
 
 MonoClass* ClassOfType(MonoObject* type) {

@@ -53,7 +53,8 @@ const Engine::ComponentType* FindComponentType(const std::string& scriptName) {
 MonoObject* WrapEngineObject(const std::shared_ptr<Engine::Object>& obj) {
     if (!obj) return nullptr;
     // Its own class when bound (a component of a folder above this one, for instance).
-    const std::type_info& own = typeid(*obj);
+    const Engine::Object& object = *obj;
+    const std::type_info& own = typeid(object);
     if (HostObjects::FactoryOf(own))
         return HostObjects::WrapRaw(std::shared_ptr<void>(obj, dynamic_cast<void*>(obj.get())), own, std::string());
     if (auto p = std::dynamic_pointer_cast<Engine::GameObject>(obj)) return HostObjects::Wrap(p);
