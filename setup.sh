@@ -13,7 +13,7 @@ PACKAGES=(
   mono-runtime libmono-2.0-dev mono-mcs
   libfreetype-dev fonts-dejavu-core openjdk-17-jdk-headless
   zip unzip xz-utils curl clang libclang-rt-14-dev
-  libbox2d-dev
+  libbox2d-dev libsdl2-dev libimgui-dev xvfb xauth fonts-wqy-microhei
 )
 
 missing=()
