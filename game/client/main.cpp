@@ -1,12 +1,17 @@
-// vantor_client: the host, headless. It runs the engine layer's frame loop, starts the
-// game as the start-up scene does, prints the log as it goes, and runs until the
-// game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
+// vantor_client: the host, headless by default. It runs the engine layer's frame loop,
+// starts the game as the start-up scene does, prints the log as it goes, and runs until
+// the game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
+// With --window the frames are drawn in a desktop window (SDL2) whose mouse and keyboard
+// drive the engine's input; --screenshot writes one frame as a PNG (drawn offscreen
+// when there is no window, so it needs no display).
 //
 //   vantor_client [--resources DIR] [--data DIR] [--packaged DIR] [--settings FILE]
 //                 [--fps N] [--seconds S] [--frames N] [--local [--script-folder NAME]] [--times]
+//                 [--window [--window-size WxH]] [--screenshot FILE [--screenshot-after N]]
 //
-// Exit code: 0 when the game's entry point ran and the game quit by itself, 3 when
-// start-up ended in the error scene, 1 when a limit was reached first.
+// Exit code: 0 when the game's entry point ran and the game quit by itself (or the
+// window was closed), 3 when start-up ended in the error scene, 1 when a limit was
+// reached first.
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -18,6 +23,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "core/VantorEngine.h"
+#include "display/Window.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
@@ -99,7 +106,21 @@ int main(int argc, char** argv) {
                    "Local development mode: the initial script's development folder, one level up from the working "
                    "folder (default \"" + StartupScene::LocalScriptFolder + "\")");
     app.add_flag("--times", times, "Prefix each log line with the milliseconds since launch");
+    bool windowed = false;
+    std::string windowSize = "540x960", screenshot;
+    int screenshotAfter = 120;
+    app.add_flag("--window", windowed, "Draw the game in a desktop window (without it the run is headless)");
+    app.add_option("--window-size", windowSize, "The window's (and the screen's) size in pixels, WIDTHxHEIGHT");
+    app.add_option("--screenshot", screenshot, "Write the frame drawn after --screenshot-after frames to this PNG file");
+    app.add_option("--screenshot-after", screenshotAfter, "The frame --screenshot takes (default 120)");
     CLI11_PARSE(app, argc, argv);
+    int winW = 0, winH = 0;
+    if (windowed || !screenshot.empty()) {
+        if (std::sscanf(windowSize.c_str(), "%dx%d", &winW, &winH) != 2 || winW <= 0 || winH <= 0) {
+            std::cerr << "vantor_client: --window-size wants WIDTHxHEIGHT, not " << windowSize << "\n";
+            return 2;
+        }
+    }
 
     if (!settings.empty() && !Vantor::Kandu::Net::Settings::LoadCurrent(settings)) return 2;
     const bool tty = isatty(STDOUT_FILENO);
@@ -118,6 +139,23 @@ int main(int argc, char** argv) {
     Zelk::Tarvo::Game::GameConfig::LocalMode = local;
     if (!scriptFolder.empty()) StartupScene::LocalScriptFolder = scriptFolder;
 
+    std::unique_ptr<Engine::Window> window;
+    if (windowed || !screenshot.empty()) {
+        Engine::WindowOptions wo;
+        wo.onScreen = windowed;
+        wo.width = winW;
+        wo.height = winH;
+        wo.title = "Vantor";
+        using Vantor::Kandu::Core::Platform;
+        constexpr auto platform = Vantor::Kandu::Core::VantorEngine::BuildPlatform;
+        wo.mouseAsTouch = platform == Platform::Android || platform == Platform::IOS;
+        window = Engine::Window::Open(wo);
+        if (!window) {
+            std::cerr << "vantor_client: no window (is there a display? DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") << ")\n";
+            return 2;
+        }
+    }
+
     StartupScene::InstallUIPackageLoader();
     RegisterScenes();
     Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);
@@ -129,9 +167,22 @@ int main(int argc, char** argv) {
     int code = 1;
     for (;;) {
         auto now = clock::now();
+        if (window && !window->PumpEvents()) {
+            Engine::Player::Quit();
+            code = 0;
+            break;
+        }
         Engine::Player::Tick(std::chrono::duration<double>(now - last).count());
         last = now;
         ++frame;
+        if (window) {
+            // The picture is drawn after the whole frame, its post-frame beat included.
+            if (windowed || frame == screenshotAfter) window->DrawFrame();
+            if (frame == screenshotAfter && !screenshot.empty()) {
+                if (window->SaveScreenshot(screenshot)) std::cout << "vantor_client: screenshot " << screenshot << "\n";
+                if (!windowed) window.reset();
+            }
+        }
         if (Engine::Application::IsQuitRequested()) {
             Engine::Player::Quit();
             code = g_startup && g_startup->EntryPointCalled() ? 0 : 1;
