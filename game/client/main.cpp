@@ -165,9 +165,18 @@ int main(int argc, char** argv) {
     auto last = clock::now();
     int frame = 0;
     int code = 1;
+    // A run that ends before the chosen frame leaves its last frame (drawn before the
+    // objects go).
+    auto lastShot = [&] {
+        if (!window || screenshot.empty()) return;
+        window->DrawFrame();
+        if (window->SaveScreenshot(screenshot)) std::cout << "vantor_client: screenshot " << screenshot << " (the last frame)\n";
+        screenshot.clear();
+    };
     for (;;) {
         auto now = clock::now();
         if (window && !window->PumpEvents()) {
+            lastShot();
             Engine::Player::Quit();
             code = 0;
             break;
@@ -180,10 +189,12 @@ int main(int argc, char** argv) {
             if (windowed || frame == screenshotAfter) window->DrawFrame();
             if (frame == screenshotAfter && !screenshot.empty()) {
                 if (window->SaveScreenshot(screenshot)) std::cout << "vantor_client: screenshot " << screenshot << "\n";
+                screenshot.clear();
                 if (!windowed) window.reset();
             }
         }
         if (Engine::Application::IsQuitRequested()) {
+            lastShot();
             Engine::Player::Quit();
             code = g_startup && g_startup->EntryPointCalled() ? 0 : 1;
             break;
@@ -195,11 +206,13 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 Engine::Player::Tick(0.002);
             }
+            lastShot();
             code = 3;
             break;
         }
         if ((frames > 0 && frame >= frames) ||
             std::chrono::duration<double>(clock::now() - launch).count() >= seconds) {
+            lastShot();
             std::cout << "vantor_client: limit reached after " << frame << " frames\n";
             break;
         }
