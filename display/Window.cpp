@@ -206,6 +206,33 @@ struct Window::Impl {
     // top-left, top-right, bottom-right, bottom-left, with texture coordinates in the
     // same order.
     void Quad(SDL_Texture* tex, const SDL_FPoint p[4], const SDL_FPoint uv[4], Color32 color) {
+        // An upright rectangle over an upright part of the texture is a plain copy, which
+        // the software renderer does several times faster than triangles.
+        if (tex && p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x &&
+            uv[0].y == uv[1].y && uv[2].y == uv[3].y && uv[0].x == uv[3].x && uv[1].x == uv[2].x) {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+            const float u0 = std::min(uv[0].x, uv[1].x), u1 = std::max(uv[0].x, uv[1].x);
+            const float v0 = std::min(uv[0].y, uv[3].y), v1 = std::max(uv[0].y, uv[3].y);
+            SDL_Rect src{static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(v0 * th)), 0, 0};
+            src.w = static_cast<int>(std::lround(u1 * tw)) - src.x;
+            src.h = static_cast<int>(std::lround(v1 * th)) - src.y;
+            const float x0 = std::min(p[0].x, p[1].x), x1 = std::max(p[0].x, p[1].x);
+            const float y0 = std::min(p[0].y, p[3].y), y1 = std::max(p[0].y, p[3].y);
+            // The texture's rows run from the bottom: v grows upwards on screen.
+            int flip = SDL_FLIP_NONE;
+            if ((uv[1].x < uv[0].x) != (p[1].x < p[0].x)) flip |= SDL_FLIP_HORIZONTAL;
+            if ((uv[0].y > uv[3].y) == (p[0].y < p[3].y)) flip |= SDL_FLIP_VERTICAL;
+            if (src.w > 0 && src.h > 0 && x1 > x0 && y1 > y0) {
+                SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+                SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+                SDL_SetTextureAlphaMod(tex, color.a);
+                SDL_RenderCopyExF(renderer, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+                SDL_SetTextureColorMod(tex, 255, 255, 255);
+                SDL_SetTextureAlphaMod(tex, 255);
+            }
+            return;
+        }
         SDL_Vertex v[4];
         for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{p[i], ToSdl(color), uv[i]};
         static const int idx[6] = {0, 1, 2, 2, 3, 0};
