@@ -1,7 +1,8 @@
 // The demo's merge game end to end: ./run.sh boots the client against the reference
 // server, which serves the demo's packages (its tables in the UI package); the game's own
 // log lines and its board, before and after the merge, are checked as a whole, once with
-// the packages downloaded and once taken from the cache.
+// the packages downloaded and once taken from the cache. A damaged map table is named
+// line by line and stops the game before its map scene.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,8 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -158,4 +165,54 @@ TEST_F(DemoGameTest, MergesThreeDropsOneAndOpensTheLockedGroupDownloadedAndCache
             EXPECT_EQ(got[i], want) << "line " << i;
         }
     }
+}
+
+// A map table with a cell off the board and an open group of an unknown type, packed into
+// the UI package the server serves: each bad row is named, the board is not built, and
+// the game stops by itself without its map scene.
+TEST_F(DemoGameTest, ADamagedMapTableIsNamedAndStopsTheGameBeforeItsMap) {
+    const fs::path ui = dir / "ui_init", res = dir / "res";
+    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "demo" / "ui_init", ui, fs::copy_options::recursive);
+    fs::copy(fs::path(VANTOR_BINARY_DIR) / "demo" / "server" / "res", res, fs::copy_options::recursive);
+    {
+        std::ifstream in(ui / "data" / "data_map_1.csv");
+        std::string text((std::istreambuf_iterator<char>(in)), {}), out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            out += std::regex_replace(line, std::regex(",1,1,(\\d*),4$"), ",1,1,$1,7") + "\n";  // group 1's type
+        out += "99,9,0,15,1,1,,7\n";  // off the board
+        std::ofstream(ui / "data" / "data_map_1.csv") << out;
+    }
+    auto tool = [](std::vector<std::string> argv) {
+        VantorTest::ChildProcess p(std::move(argv));
+        while (p.ReadLine(60)) {
+        }
+        return p.Stop();
+    };
+    ASSERT_EQ(tool({VANTOR_BINARY_DIR "/engine/abpack", ui.string(), "-o", (dir / "ui.bundle").string(), "--name",
+                    "ui_init", "--prefix", ""}), 0);
+    ASSERT_EQ(tool({VANTOR_BINARY_DIR "/demo/respack", "scramble", (dir / "ui.bundle").string(),
+                    (res / "ui_init.res").string()}), 0);
+    Vantor::Server::ServerConfig cfg;
+    cfg.resDir = res.string();
+    Vantor::Server::ReferenceServer server(cfg);
+    ASSERT_TRUE(server.Start());
+    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "demo" / "Resources", dir / "resources", fs::copy_options::recursive);
+    auto ver = nlohmann::ordered_json::parse(std::ifstream(VANTOR_SOURCE_DIR "/demo/Resources/ver.json"));
+    ver["InitURL"] = server.BaseURL() + "/init";
+    std::ofstream(dir / "resources" / "ver.json") << ver.dump(2);
+
+    VantorTest::ChildProcess p({VANTOR_CLIENT, "--resources", (dir / "resources").string(), "--data",
+                                (dir / "data").string(), "--fps", "0", "--seconds", "20"});
+    DemoRun r;
+    while (auto line = p.ReadLine(30)) r.lines.push_back(*line);
+    r.code = p.Stop();
+    EXPECT_EQ(r.code, 0) << r.Text();  // the entry point ran and the game quit
+    for (const char* said : {"[Demo] Table data_map_1: 58 MapCellData records",
+                             "[Demo] Map cell 99 at (9,0) lies outside the board",
+                             "[Demo] Group 1 has the unknown type 7; it stays locked", "[Demo] Group 1: 29 cells, Lock",
+                             "[Demo] The map's centre (3,1) is no cell of an open group",
+                             "[Demo] The board could not be built; the game stops"})
+        EXPECT_TRUE(r.Has(said)) << said << "\n" << r.Text();
+    EXPECT_FALSE(r.Has("MapScene")) << r.Text();
 }
