@@ -41,6 +41,10 @@ public static class MapScene {
     // cluster it makes into the next item on the last cell. Returns that cell, or null.
     static MergeGrid MergeThree(MergeMap map, int itemID, int[] cells) {
         ItemData data = DemoGame.Item(itemID);
+        if (data == null) {
+            Log.Error("[Demo] The item table has no item " + itemID);
+            return null;
+        }
         MergeGrid last = null;
         for (int i = 0; i + 1 < cells.Length; i += 2) {
             last = map.GetGrid(cells[i], cells[i + 1]);
@@ -74,7 +78,7 @@ public static class MapScene {
     // What merging `from` drops, from its drop-table set (its table, then a fill to one
     // drop at least), each on the empty open cell nearest to the merge.
     static void Drop(MergeMap map, MergeGrid at, ItemData from) {
-        if (string.IsNullOrEmpty(from.DropItems)) return;
+        if (from == null || string.IsNullOrEmpty(from.DropItems)) return;
         DropTableSet set = new DropTableSet()
             .Add(from.DropItems, from.DropRandom, from.DropTimes)
             .AddFill(from.DropItems, from.DropRandom, 1);
