@@ -686,7 +686,6 @@ struct Window::Impl {
             SDL_StartTextInput();
         } else if (Pirel::UITextField::focused()) {
             Pirel::UITextField::SetFocused(nullptr);
-            SDL_StopTextInput();
         }
     }
 
@@ -741,11 +740,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     return win;
 }
 
-Window::~Window() {
-    bool video = impl_ && impl_->window;
-    impl_.reset();
-    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+// SDL's video part stays up once started, for the rest of the process: the next window
+// opens faster, and the display libraries SDL loads (and what they keep) stay loaded.
+Window::~Window() { impl_.reset(); }
 
 bool Window::PumpEvents() {
     if (!impl_->window) return !closeRequested_;
@@ -817,7 +814,6 @@ void Window::HandleEvent(const SDL_Event& e) {
                 }
                 if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) {
                     Pirel::UITextField::SetFocused(nullptr);
-                    SDL_StopTextInput();
                     break;
                 }
             }
@@ -868,6 +864,16 @@ bool Window::SaveScreenshot(const std::string& path) {
 }
 
 int Window::width() const noexcept { return impl_->frameW; }
+int Window::windowWidth() const noexcept {
+    int w = impl_->frameW, h = impl_->frameH;
+    if (impl_->window) SDL_GetWindowSize(impl_->window, &w, &h);
+    return w;
+}
+int Window::windowHeight() const noexcept {
+    int w = impl_->frameW, h = impl_->frameH;
+    if (impl_->window) SDL_GetWindowSize(impl_->window, &w, &h);
+    return h;
+}
 int Window::height() const noexcept { return impl_->frameH; }
 SDL_Renderer* Window::renderer() const noexcept { return impl_->renderer; }
 SDL_Window* Window::sdlWindow() const noexcept { return impl_->window; }

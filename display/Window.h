@@ -73,8 +73,12 @@ public:
     // The last frame as a PNG file (written safely); false with an error line.
     bool SaveScreenshot(const std::string& path);
 
+    // The picture's size (the engine's screen size as last drawn).
     int width() const noexcept;
     int height() const noexcept;
+    // The window's size in its own pixels (the picture's size offscreen).
+    int windowWidth() const noexcept;
+    int windowHeight() const noexcept;
     SDL_Renderer* renderer() const noexcept;
     SDL_Window* sdlWindow() const noexcept;
 
