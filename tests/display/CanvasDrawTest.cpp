@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "DisplayFixture.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/RenderTexture.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Transform.h"
+
+using Engine::Color32;
+using Engine::Vector2;
+
+namespace {
+
+// Swaps red and blue of what its camera drew.
+class SwapRedBlue : public Engine::Behaviour, public Engine::IRenderImage {
+public:
+    void OnRenderImage(const std::shared_ptr<Engine::RenderTexture>& src,
+                       const std::shared_ptr<Engine::RenderTexture>& dst) override {
+        dst->pixels = src->pixels;
+        for (auto& p : dst->pixels) std::swap(p.r, p.b);
+    }
+};
+
+class CanvasDrawTest : public VantorTest::DisplayFixture {
+protected:
+    void SetUp() override {
+        DisplayFixture::SetUp();
+        OpenWindow();
+    }
+    // An overlay canvas with one image child of the given size at the screen's centre.
+    std::shared_ptr<Engine::Image> ImageOf(Vector2 size) {
+        auto canvas = Engine::GameObject::Create("Canvas");
+        canvas->AddComponent<Engine::Canvas>();
+        auto go = Engine::GameObject::Create("img");
+        go->SetParent(canvas, false);
+        auto img = go->AddComponent<Engine::Image>();
+        img->rectTransform()->setSize(size);
+        return img;
+    }
+};
+
+TEST_F(CanvasDrawTest, ASlicedImageKeepsItsBordersAndStretchesItsMiddle) {
+    // 30 × 30: a red frame 10 pixels wide around a green middle.
+    auto tex = std::make_shared<Engine::Texture2D>(30, 30);
+    std::vector<Color32> px(900);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            px[y * 30 + x] = (x < 10 || x >= 20 || y < 10 || y >= 20) ? Color32(255, 0, 0, 255) : Color32(0, 255, 0, 255);
+    tex->SetPixels32(px);
+    auto sprite = Engine::Sprite::Create(tex, Engine::Rect(0, 0, 30, 30), {0.5f, 0.5f});
+    sprite->setBorder({10, 10, 10, 10});
+    auto img = ImageOf({160, 120});  // x 20..180, y 40..160
+    img->setSprite(sprite);
+    struct Probe {
+        int x, y;
+        bool red;
+    };
+    // Sliced: 10 pixels of frame at every edge. Simple: the frame scales to 53 × 40.
+    const Probe sliced[] = {{25, 100, true}, {35, 100, false}, {100, 45, true}, {100, 55, false},
+                            {175, 100, true}, {165, 100, false}, {100, 100, false}};
+    const Probe simple[] = {{35, 100, true}, {100, 55, true}, {100, 100, false}};
+    img->setType(Engine::ImageType::Sliced);
+    Frames(1);
+    window->DrawFrame();
+    for (const Probe& p : sliced)
+        EXPECT_TRUE(Near(window->PixelAt(p.x, p.y), p.red ? Color32(255, 0, 0, 255) : Color32(0, 255, 0, 255)))
+            << "sliced at " << p.x << "," << p.y;
+    img->setType(Engine::ImageType::Simple);
+    window->DrawFrame();
+    for (const Probe& p : simple)
+        EXPECT_TRUE(Near(window->PixelAt(p.x, p.y), p.red ? Color32(255, 0, 0, 255) : Color32(0, 255, 0, 255)))
+            << "simple at " << p.x << "," << p.y;
+}
+
+TEST_F(CanvasDrawTest, TheCamerasImageBehavioursWorkOnWhatItDrewAndNotOnTheOverlay) {
+    auto camGo = Engine::GameObject::Create("Main Camera");
+    auto cam = camGo->AddComponent<Engine::Camera>();
+    cam->setOrthographic(true);
+    cam->setClearFlags(Engine::CameraClearFlags::SolidColor);
+    cam->setBackgroundColor(Engine::Color(1, 0, 0, 1));
+    cam->setRect(Engine::Rect(0, 0, 0.5f, 1));  // the left half
+    auto img = ImageOf({20, 20});
+    img->setColor(Engine::Color(1, 0, 0, 1));
+    auto effect = camGo->AddComponent<SwapRedBlue>();
+    Frames(1);
+    window->DrawFrame();
+    EXPECT_TRUE(Near(window->PixelAt(20, 100), Color32(0, 0, 255, 255))) << "the camera's picture, swapped";
+    EXPECT_TRUE(Near(window->PixelAt(150, 100), Color32(0, 0, 0, 255))) << "outside its rectangle: untouched";
+    EXPECT_TRUE(Near(window->PixelAt(100, 100), Color32(255, 0, 0, 255))) << "the overlay canvas comes after";
+    effect->setEnabled(false);
+    window->DrawFrame();
+    EXPECT_TRUE(Near(window->PixelAt(20, 100), Color32(255, 0, 0, 255))) << "a disabled behaviour does nothing";
+}
+
+}  // namespace
