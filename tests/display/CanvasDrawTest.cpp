@@ -5,6 +5,7 @@
 #include "engine/Canvas.h"
 #include "engine/RenderTexture.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
 #include "engine/Transform.h"
 
 using Engine::Color32;
@@ -91,6 +92,34 @@ TEST_F(CanvasDrawTest, TheCamerasImageBehavioursWorkOnWhatItDrewAndNotOnTheOverl
     effect->setEnabled(false);
     window->DrawFrame();
     EXPECT_TRUE(Near(window->PixelAt(20, 100), Color32(255, 0, 0, 255))) << "a disabled behaviour does nothing";
+}
+
+TEST_F(CanvasDrawTest, AChineseTextTakesTheSecondFacesAdvanceAndGlyphs) {
+    auto cjk = Engine::Font::Fallback();
+    ASSERT_TRUE(cjk) << "the Chinese face (Debian package fonts-wqy-microhei)";
+    EXPECT_FLOAT_EQ(Engine::Font::Default()->Advance(U'\u5546', 60), cjk->Advance(U'\u5546', 60));
+    EXPECT_GT(Engine::Font::Default()->Advance(U'\u5546', 60), 50) << "a full-width character";
+    auto canvas = Engine::GameObject::Create("Canvas");
+    canvas->AddComponent<Engine::Canvas>();
+    auto go = Engine::GameObject::Create("title");
+    go->SetParent(canvas, false);
+    auto text = go->AddComponent<Engine::Text>();
+    text->rectTransform()->setSize({180, 80});
+    text->setFontSize(60);
+    text->setText("\xe5\x95\x86");  // the character for "trade"
+    Frames(1);
+    window->DrawFrame();
+    // Its cell: the first quad, local to the centred rectangle.
+    const auto& v = text->vertices();
+    ASSERT_EQ(v.size(), 4u);
+    int lit = 0, area = 0;
+    for (int y = static_cast<int>(v[2].position.y) + 100; y < static_cast<int>(v[0].position.y) + 100; ++y)
+        for (int x = static_cast<int>(v[0].position.x) + 100; x < static_cast<int>(v[1].position.x) + 100; ++x) {
+            ++area;
+            lit += window->PixelAt(x, y).r > 128;
+        }
+    // The character's strokes, not the empty box a face draws for what it lacks.
+    EXPECT_GT(lit, area / 5) << lit << " of " << area;
 }
 
 }  // namespace
