@@ -21,15 +21,15 @@ class DisplayFixture : public EngineFixture {
 protected:
     static constexpr int kW = 200, kH = 200;
 
-    static void SetUpTestSuite() {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        xvfb = new ChildProcess({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        if (auto line = xvfb->ReadLine(20)) display = ":" + *line;
-    }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-        display.reset();
+    // One X server for the whole test program, started by the first window and stopped
+    // when the program ends (SDL keeps its connection to it until then).
+    static const std::optional<std::string>& Display() {
+        static ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        static const std::optional<std::string> display = [] () -> std::optional<std::string> {
+            if (auto line = xvfb.ReadLine(20)) return ":" + *line;
+            return std::nullopt;
+        }();
+        return display;
     }
 
     void SetUp() override {
@@ -49,6 +49,7 @@ protected:
     // The window on the test's X server; the test fails when there is none.
     void OpenWindow() {
         ASSERT_EQ(::access("/usr/bin/Xvfb", X_OK), 0) << "the window tests need Xvfb (Debian package xvfb)";
+        const auto& display = Display();
         ASSERT_TRUE(display) << "Xvfb did not start";
         ::setenv("DISPLAY", display->c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -86,8 +87,6 @@ protected:
                                              << int(want.b) << ")";
     }
 
-    static inline ChildProcess* xvfb = nullptr;
-    static inline std::optional<std::string> display;
     std::unique_ptr<Engine::Window> window;
 };
 
