@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -715,6 +716,13 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     if (o.onScreen) {
         if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             Debug::LogError(std::string("Window: no display: ") + SDL_GetError());
+            return nullptr;
+        }
+        // Without a display SDL falls back to drawing nowhere: that is no window.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") {
+            Debug::LogError(std::string("Window: no display (SDL's video driver: ") + (driver ? driver : "none") +
+                            "); set DISPLAY, or run under xvfb-run");
             return nullptr;
         }
         Uint32 flags = SDL_WINDOW_SHOWN | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
