@@ -51,6 +51,13 @@ enum class GuiKey : int32_t { Tab, Left, Right, Up, Down, Home, End, Delete, Bac
 // The parameterless callback of GUI items (a button's click).
 using GuiAction = std::function<void()>;
 
+// A text field's state kept between frames: its id (unique on the display) and text.
+struct GuiField {
+    explicit GuiField(std::string id, std::string text = {}) : id(std::move(id)), text(std::move(text)) {}
+    std::string id;
+    std::string text;
+};
+
 class Gui {
 public:
     static constexpr float kBaseFontSize = 13.0f;
@@ -100,6 +107,9 @@ public:
     void Label(const GuiRect& r, std::string_view text, const GuiStyle& style = {});
     // True in the frame the text changed.
     bool TextField(const GuiRect& r, std::string_view id, std::string& text, const GuiStyle& style = {});
+    bool TextField(const GuiRect& r, GuiField& field, const GuiStyle& style = {}) {
+        return TextField(r, field.id, field.text, style);
+    }
 
     // ---- For a renderer. Valid from EndFrame to the next BeginFrame; null before the
     // first frame. ImDrawData is Dear ImGui's own (imgui.h); its texture id is the
