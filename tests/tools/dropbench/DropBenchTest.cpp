@@ -129,7 +129,9 @@ TEST_F(DropBenchTest, ScriptButtonsRunInTheBenchDomainAndDieWithIt) {
     ASSERT_TRUE(gui.Click("Castle"));
     EXPECT_EQ(Texts("castle"), (std::vector<std::string>{"clicks 1"}));
 
-    // Every member the tools' scripts reach was reached.
+    // Every member the tools' scripts reach was reached (a play reads the inputs).
+    ui->levelField->text = "1";
+    ui->OnClickPlay();
     size_t listed = 0;
     auto uncalled = Vantor::Kandu::IL::BindingHits::Uncalled(VANTOR_API_MAP, {"tools"}, &listed);
     EXPECT_EQ(listed, 7u);
