@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Canvas.h"
 #include "engine/Gui.h"
 #include "engine/Screen.h"
 #include "game/GameConst.h"
@@ -107,10 +108,13 @@ TEST_F(TestScenesTest, ButtonsRunTheirTestsAndTheDevelopersPathsAreSettings) {
     EXPECT_NE(std::dynamic_pointer_cast<Vantor::Kandu::Core::KanduLogAppender>(Vantor::Sys::Log::Providers()->at(0)),
               nullptr);
     auto& gui = Gui::Main();
-    for (const char* b : {"JsonParse", "HttpRequest1", "HttpRequest2"}) ASSERT_TRUE(gui.Click(b));
+    for (const char* b : {"JsonParse", "HttpRequest1", "HttpRequest2", "AddImage"}) ASSERT_TRUE(gui.Click(b));
     EXPECT_TRUE(LoggedPart("No JSON test file is set"));
     EXPECT_TRUE(LoggedPart("No form address is set: nothing is posted"));
     EXPECT_TRUE(LoggedPart("No version address is set"));
+    EXPECT_TRUE(LoggedPart("Cannot find the canvas \"Canvas\""));
+    auto canvas = Engine::GameObject::Create("Canvas")->AddComponent<Engine::Canvas>();
+    Engine::Canvas::ForceUpdateCanvases();
 
     Vantor::Server::ReferenceServer server({});
     ASSERT_TRUE(server.Start());
@@ -139,7 +143,9 @@ TEST_F(TestScenesTest, ButtonsRunTheirTestsAndTheDevelopersPathsAreSettings) {
     EXPECT_TRUE(LoggedPart("Result : True"));
     EXPECT_TRUE(LoggedPart("End Move"));  // KillTween completed the sphere's tween
     EXPECT_EQ(scene->tweener1, nullptr);
-    EXPECT_TRUE(LoggedPart("Cannot find the canvas \"Canvas\""));
+    // The image test's two images on the canvas, the second under the first.
+    ASSERT_EQ(canvas->gameObject()->children().size(), 1u);
+    EXPECT_EQ(canvas->gameObject()->children()[0]->children().size(), 1u);
 
     // The form went to the local server, field by field.
     auto posted = std::find_if(console.begin(), console.end(), IsEcho);
