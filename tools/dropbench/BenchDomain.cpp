@@ -16,9 +16,11 @@ using Vantor::Kandu::IL::StaticCall;
 
 namespace {
 
-// Symbol data stays valid for the process: the runtime reads it whenever it prints a
-// stack of the image, and the image may outlive the domain that loaded it.
-std::deque<std::vector<uint8_t>>& KeptSymbols() {
+// Assembly and symbol data stay valid for the process: the runtime reads an image in
+// place and reads its symbols whenever it prints a stack of it, and an image may
+// outlive the domain that loaded it (one that a script error's stack refers to is
+// never closed, so a copy the runtime made would be lost).
+std::deque<std::vector<uint8_t>>& Kept() {
     static std::deque<std::vector<uint8_t>> kept;
     return kept;
 }
@@ -101,17 +103,20 @@ bool BenchDomain::LoadAssembly(const std::vector<uint8_t>& dll, const std::vecto
     // domain's (or an earlier) image of the same name may hold other bytes.
     const std::string name = name_ + "-" + std::to_string(++loads_) + ".dll";
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = mono_image_open_from_data_with_name(reinterpret_cast<char*>(const_cast<uint8_t*>(dll.data())),
-                                                           static_cast<uint32_t>(dll.size()), /*need_copy*/ 1, &status,
+    Kept().push_back(dll);
+    auto& bytes = Kept().back();
+    MonoImage* image = mono_image_open_from_data_with_name(reinterpret_cast<char*>(bytes.data()),
+                                                           static_cast<uint32_t>(bytes.size()), /*need_copy*/ 0, &status,
                                                            0, name.c_str());
     if (!image || status != MONO_IMAGE_OK) {
         if (error) *error = mono_image_strerror(status);
         if (image) mono_image_close(image);
+        Kept().pop_back();
         return false;
     }
     if (!symbols.empty() && symbols.size() <= INT32_MAX) {
-        KeptSymbols().push_back(symbols);
-        auto& sym = KeptSymbols().back();
+        Kept().push_back(symbols);
+        auto& sym = Kept().back();
         mono_debug_open_image_from_memory(image, sym.data(), static_cast<int>(sym.size()));
     }
     MonoAssembly* assembly = mono_assembly_load_from_full(image, name.c_str(), &status, 0);

@@ -96,6 +96,9 @@ void Test1Scene::OnDestroy() {
     drawer_ = 0;
     if (tweener1) tweener1->Kill(false);
     tweener1.reset();
+    for (auto& e : images_)
+        if (e && !e->IsDestroyed()) e->Destroy();
+    images_.clear();
 }
 
 bool Test1Scene::DrawButton(Engine::Gui& gui, const std::string& label) {
@@ -258,8 +261,8 @@ void Test1Scene::AddImage() {
     img2->Pos({100, 100});
     img2->SetParent(img);
     e1->GetOrNewCom<UI::DrevoObjMoveCom>()->MoveToWithSpeed({100, 100}, 100, nullptr, Tween::Ease::Linear);
-    keep_.push_back(e1);
-    keep_.push_back(e2);
+    images_.push_back(e1);
+    images_.push_back(e2);
 }
 
 void Test1Scene::GameAreaTest() {

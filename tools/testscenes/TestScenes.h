@@ -17,6 +17,7 @@
 #include "engine/PointerEvents.h"
 #include "game/MergeMap.h"
 #include "platform/Tween.h"
+#include "entity/GameEntity.h"
 #include "res/ResManager.h"
 
 namespace Test1 {
@@ -96,7 +97,7 @@ private:
     void ZipTest2();
     std::optional<std::string> ReadJsonFile();
     int drawer_ = 0;
-    std::vector<std::shared_ptr<void>> keep_;  // what the image test made
+    std::vector<std::shared_ptr<Vantor::Kandu::Entity::GameEntity>> images_;  // what the image test made
 };
 
 }  // namespace Test1

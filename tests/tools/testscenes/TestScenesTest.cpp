@@ -162,7 +162,8 @@ TEST_F(TestScenesTest, ButtonsRunTheirTestsAndTheDevelopersPathsAreSettings) {
     server.Stop();
 }
 
-// The click logger and the scene that only starts the core.
+// The click logger, and the scene that only starts the core (its own sink the only one)
+// and logs "Run..." at debug level on its first frame.
 TEST_F(TestScenesTest, ClickLoggerAndCoreScene) {
     auto h = Engine::GameObject::Create("Btn")->AddComponent<Test1::UIEventHandler>();
     Engine::PointerEventData e;
@@ -175,5 +176,11 @@ TEST_F(TestScenesTest, ClickLoggerAndCoreScene) {
     Vantor::Kandu::Core::VantorEngine::ResetForTests();
     Engine::GameObject::Create("Core")->AddComponent<Test2Scene>();
     EXPECT_TRUE(Vantor::Kandu::Core::VantorEngine::IsInited());
+    ASSERT_EQ(Vantor::Sys::Log::Providers()->size(), 1u);
+    Vantor::Sys::Log::AddAppender(rec);
     Frames(1);
+    auto records = rec->Snapshot();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].msg, "Run...");
+    EXPECT_EQ(records[0].type, Vantor::Sys::LogType::Debug);
 }
