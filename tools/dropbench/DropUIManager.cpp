@@ -113,10 +113,12 @@ void DropUIManager::Draw(Engine::Gui& g) {
     std::vector<const std::string*> order;
     for (const char* n : kListOrder)
         if (auto it = lists_.find(n); it != lists_.end()) order.push_back(&it->first);
-    for (auto& [n, l] : lists_)
+    for (auto& entry : lists_) {
+        const std::string& n = entry.first;
         if (std::find_if(std::begin(kListOrder), std::end(kListOrder), [&](const char* k) { return n == k; }) ==
             std::end(kListOrder))
             order.push_back(&n);
+    }
     Engine::GuiAction clicked;
     x = 20;
     for (const std::string* name : order) {
