@@ -41,6 +41,8 @@ public:
     // False, with the runtime's reason in `error`, when the bytes are no assembly.
     bool LoadAssembly(const std::vector<uint8_t>& dll, const std::vector<uint8_t>& symbols, std::string* error);
     size_t AssemblyCount() const noexcept { return images_.size(); }
+    // A type of the loaded assemblies by its full name ("Ns.Name"), or null.
+    MonoClass* FindType(std::string_view fullName) const;
 
     // Calls the static parameterless method `method` of the script type `type` (full
     // name) in this domain. No such type: NoType, silently. No such method: NoMethod
@@ -91,7 +93,6 @@ public:
 
 private:
     explicit BenchDomain(std::string name);
-    MonoClass* FindType(std::string_view fullName) const;
     void MissingConvertor(const char* type) const;
     std::string name_;
     MonoDomain* domain_ = nullptr;

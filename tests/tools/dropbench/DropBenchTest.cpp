@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <mono/metadata/object.h>
+
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Gui.h"
@@ -137,6 +139,27 @@ TEST_F(DropBenchTest, ScriptButtonsRunInTheBenchDomainAndDieWithIt) {
     EXPECT_EQ(listed, 7u);
     EXPECT_TRUE(uncalled.empty()) << uncalled.front();
 
+    // A script delegate of another shape fails with an invalid-cast error when called.
+    {
+        auto& d = *DropTest::appdomain;
+        Engine::GuiAction wrong;
+        {
+            Tarvo::Tools::DropTable::BenchDomain::Scope in(d);
+            MonoClass* k = d.FindType(DropTest::kEntryType);
+            ASSERT_NE(k, nullptr);
+            MonoObject* del = nullptr;
+            mono_field_static_get_value(mono_class_vtable(d.Raw(), k), mono_class_get_field_from_name(k, "Counted"), &del);
+            ASSERT_NE(del, nullptr);
+            wrong = d.ConvertDelegate<Engine::GuiAction>(del);
+        }
+        ASSERT_TRUE(wrong);
+        try {
+            wrong();
+            ADD_FAILURE() << "no error";
+        } catch (const Vantor::Sys::Exception& e) {
+            EXPECT_EQ(e.Kind(), "InvalidCastException");
+        }
+    }
     Engine::GuiAction old = ui->Buttons("show").at(0).onClick;
     auto oldDomain = std::weak_ptr(DropTest::appdomain);
     Engine::Object::Destroy(ui->gameObject());

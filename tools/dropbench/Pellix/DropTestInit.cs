@@ -14,6 +14,8 @@ namespace Zelk.Tarvo.Editor.DropTest
         static string castle = "";
         static bool tableSet;
         public static int InitCount;
+        // A function of another shape than the bench's buttons take.
+        public static Action<int> Counted = n => { Clicks += n; };
         public static int Clicks;
 
         static readonly string[] Obstacles = { "rock", "bush", "crate" };
