@@ -353,7 +353,10 @@ protected:
         for (const char* m : {"Cannot find field extra in ILType : Zelk.Tarvo.ApiTest.Rec",
                               "Unknow field type System.Boolean on field flag in ILType : Zelk.Tarvo.ApiTest.Rec",
                               "Repeated Zelk.Tarvo.ApiTest.Rec ID : 1 at line 2", "Data type is null",
-                              "Unknow data type : System.String"})
+                              "Unknow data type : System.String",
+                              "Cannot find field Extra in ILType : Zelk.Tarvo.Data.VerInfo",
+                              "Repeated Zelk.Tarvo.Data.VerInfo ID : merge at line 2",
+                              "Unknow data type : Engine.GameObject", "Unknow data type : System.Text.StringBuilder"})
             EXPECT_TRUE(log.Contains(m)) << m;
         EXPECT_TRUE(log.Contains("Zelk.Tarvo.ApiTest.Rec ID is null at line : 3"));
         auto debug = log.Messages(Vantor::Sys::LogType::Debug);

@@ -910,6 +910,18 @@ public static class Api {
         T.Eq(0, GameUtils.MakeScriptData(csv, typeof(Rec), 0, typeof(long)).Count, "long ids");
         T.Check(GameUtils.MakeScriptData(csv, null, 0, typeof(int)) == null, "null type");
         T.Check(GameUtils.MakeScriptData(csv, "Rec", 0, typeof(int)) == null, "not a type");
+        // Host records: the host type's registered fields, the records as its proxies.
+        var vcsv = new CSVData("GameID,Version,BuildVersion,IsRelease,Extra\nmerge,1.2,42,1,x\nsolo,2.0,7,0,y\nmerge,1.3,43,1,z\n", 1, 0);
+        var v = GameUtils.MakeScriptData(vcsv, typeof(VerInfo), 0, typeof(string));
+        T.Eq(2, v.Count, "host records");
+        var merge = (VerInfo)v["merge"];
+        T.Eq("1.3", merge.Version, "a repeated host id replaces the record");
+        T.Eq(43, merge.BuildVersion, "int field of a host record");
+        T.Eq("solo", ((VerInfo)v["solo"]).GameID, "string field of a host record");
+        T.Check(GameUtils.MakeScriptData(vcsv, typeof(GameObject), 0, typeof(string)) == null,
+                "a host type without registered fields");
+        T.Check(GameUtils.MakeScriptData(vcsv, typeof(System.Text.StringBuilder), 0, typeof(string)) == null,
+                "a class-library type");
         return "ok";
     }
 
