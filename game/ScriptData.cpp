@@ -79,8 +79,11 @@ std::string DataIdText(const DataId& id) {
 }
 
 HostRecordType& HostRecordType::Add(std::string fullName, const std::type_info& type, Factory make) {
+    // A replaced type stays alive: whoever registered it may still hold it.
+    static std::vector<std::unique_ptr<HostRecordType>> replaced;
     auto t = std::make_unique<HostRecordType>(fullName, type, make);
     auto& slot = Registry()[std::move(fullName)];
+    if (slot) replaced.push_back(std::move(slot));
     slot = std::move(t);
     return *slot;
 }

@@ -43,7 +43,8 @@ public:
     };
 
     // Registers T under the full name its scripts see (a later registration of the name
-    // replaces the earlier one); add its fields with Field.
+    // takes its place; the earlier one stays valid for whoever holds it); add its fields
+    // with AddField.
     template <class T>
     static HostRecordType& Register(std::string fullName) {
         static_assert(std::is_default_constructible_v<T>);
