@@ -56,9 +56,9 @@ protected:
             if (r.msg == exact) return true;
         return false;
     }
-    bool LoggedPart(const std::string& part) {
+    bool LoggedWith(const std::string& piece) {
         for (auto& r : rec->Snapshot())
-            if (r.msg.find(part) != std::string::npos) return true;
+            if (r.msg.find(piece) != std::string::npos) return true;
         return false;
     }
     std::shared_ptr<VantorTest::RecordingAppender> rec = std::make_shared<VantorTest::RecordingAppender>();
@@ -109,10 +109,10 @@ TEST_F(TestScenesTest, ButtonsRunTheirTestsAndTheDevelopersPathsAreSettings) {
               nullptr);
     auto& gui = Gui::Main();
     for (const char* b : {"JsonParse", "HttpRequest1", "HttpRequest2", "AddImage"}) ASSERT_TRUE(gui.Click(b));
-    EXPECT_TRUE(LoggedPart("No JSON test file is set"));
-    EXPECT_TRUE(LoggedPart("No form address is set: nothing is posted"));
-    EXPECT_TRUE(LoggedPart("No version address is set"));
-    EXPECT_TRUE(LoggedPart("Cannot find the canvas \"Canvas\""));
+    EXPECT_TRUE(LoggedWith("No JSON test file is set"));
+    EXPECT_TRUE(LoggedWith("No form address is set: nothing is posted"));
+    EXPECT_TRUE(LoggedWith("No version address is set"));
+    EXPECT_TRUE(LoggedWith("Cannot find the canvas \"Canvas\""));
     auto canvas = Engine::GameObject::Create("Canvas")->AddComponent<Engine::Canvas>();
     Engine::Canvas::ForceUpdateCanvases();
 
@@ -130,18 +130,18 @@ TEST_F(TestScenesTest, ButtonsRunTheirTestsAndTheDevelopersPathsAreSettings) {
     for (const std::string& b : Test1::Test1Scene::ButtonNames()) ASSERT_TRUE(gui.Click(b)) << b;
     ASSERT_TRUE(RunUntil([&] {
         return std::any_of(console.begin(), console.end(), IsEcho) &&
-               LoggedPart("Version : ");
+               LoggedWith("Version : ");
     }));
     EXPECT_TRUE(Console("c/d"));                                             // JsonParse
     EXPECT_TRUE(Logged("3"));                                               // ReadJson: count and rows
     EXPECT_TRUE(Logged(R"({"name":"tester","number":42,"double":123.123,"list":[1,2,3,4,5]})"));
     EXPECT_TRUE(Logged("25"));                                              // GameArea: RealWidth(50)
     EXPECT_TRUE(Logged("37.5"));                                            // RealHeight(50)
-    EXPECT_TRUE(LoggedPart("(125.00, 212.50)")) << "RealPos(50, 50)";
-    EXPECT_TRUE(LoggedPart("Angle : 45"));
-    EXPECT_TRUE(LoggedPart("DPI : 96"));
-    EXPECT_TRUE(LoggedPart("Result : True"));
-    EXPECT_TRUE(LoggedPart("End Move"));  // KillTween completed the sphere's tween
+    EXPECT_TRUE(LoggedWith("(125.00, 212.50)")) << "RealPos(50, 50)";
+    EXPECT_TRUE(LoggedWith("Angle : 45"));
+    EXPECT_TRUE(LoggedWith("DPI : 96"));
+    EXPECT_TRUE(LoggedWith("Result : True"));
+    EXPECT_TRUE(LoggedWith("End Move"));  // KillTween completed the sphere's tween
     EXPECT_EQ(scene->tweener1, nullptr);
     // The image test's two images on the canvas, the second under the first.
     ASSERT_EQ(canvas->gameObject()->children().size(), 1u);
