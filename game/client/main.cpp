@@ -25,6 +25,8 @@
 
 #include "core/VantorEngine.h"
 #include "display/Window.h"
+#include "display/WindowGui.h"
+#include "engine/Gui.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
@@ -37,6 +39,7 @@
 #include "game/StartupScene.h"
 #include "lite/Settings.h"
 #include "net/WebRequest.h"
+#include "SdkBindingsGen.h"
 
 #ifndef VANTOR_DEMO_RESOURCES
 #define VANTOR_DEMO_RESOURCES "demo/Resources"
@@ -154,8 +157,13 @@ int main(int argc, char** argv) {
             std::cerr << "vantor_client: no window (is there a display? DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") << ")\n";
             return 2;
         }
+        // The immediate-mode GUI's items on top, its items taking their clicks.
+        Engine::AttachGui(*window, Engine::Gui::Main());
     }
 
+    // The platform services are driven by the scripts only: the program, not the game library,
+    // hands their bindings to the runtime beside the game's own.
+    Vantor::Kandu::IL::Bind::RegisterSdkBindings();
     StartupScene::InstallUIPackageLoader();
     RegisterScenes();
     Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);
@@ -181,10 +189,12 @@ int main(int argc, char** argv) {
             code = 0;
             break;
         }
-        Engine::Player::Tick(std::chrono::duration<double>(now - last).count());
+        const double dt = std::chrono::duration<double>(now - last).count();
+        Engine::Player::Tick(dt);
         last = now;
         ++frame;
         if (window) {
+            Engine::Gui::Main().Frame(static_cast<float>(dt));
             // The picture is drawn after the whole frame, its post-frame beat included.
             if (windowed || frame == screenshotAfter) window->DrawFrame();
             if (frame == screenshotAfter && !screenshot.empty()) {
