@@ -5,6 +5,7 @@
 #include "DisplayFixture.h"
 #include "display/WindowGui.h"
 #include "engine/Gui.h"
+#include "tools/testscenes/TestScenes.h"
 
 using Engine::Color32;
 
@@ -66,6 +67,32 @@ TEST_F(WindowGuiTest, AGuiButtonIsDrawnWhereItIsAndAWindowClickPressesIt) {
     Frame(gui);
     EXPECT_TRUE(Engine::Input::GetMouseButton(0)) << "a press beside the GUI is the engine's";
     EXPECT_EQ(clicks, 1);
+}
+
+// The framework's test button column in a window: a click with the window's mouse on
+// "Angle" runs that test.
+TEST_F(WindowGuiTest, TheTestScenesButtonsClickInTheWindow) {
+    auto& gui = Engine::Gui::Main();
+    gui.FollowScreen();
+    Engine::AttachGui(*window, gui);
+    Engine::GameObject::Create("Scene")->AddComponent<Test1::Test1Scene>();
+    Frame(gui);
+    std::vector<std::string> lines;
+    Engine::Debug::SetHandler([&](Engine::LogSeverity, std::string_view t) { lines.emplace_back(t); });
+    auto r = gui.LastRect("Angle");
+    ASSERT_TRUE(r);
+    const int x = static_cast<int>(r->CenterX()), y = static_cast<int>(r->CenterY());
+    EXPECT_GT(window->PixelAt(static_cast<int>(r->x) + 1, kH - 1 - y).b, 60) << "the button is drawn";
+    Mouse(SDL_MOUSEMOTION, x, y);
+    Frame(gui);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Frame(gui);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    Frame(gui);
+    Engine::Debug::SetHandler(nullptr);
+    int angle = 0;
+    for (auto& l : lines) angle += l.find("Angle : 45") != std::string::npos;
+    EXPECT_EQ(angle, 1) << "one click, one run";
 }
 
 }  // namespace
