@@ -53,6 +53,8 @@ struct RemovedItem {
     std::string state;
 };
 
+struct CellRecord;
+
 class Grid {
 public:
     Engine::Vector2 MPos;
@@ -78,8 +80,13 @@ public:
     // The cell's object of the save file (key order of the file). groups: the group
     // table read once for the save (read afresh when null).
     nlohmann::ordered_json ToJson(const ::MapEditor::Sys::GroupTypeTable* groups = nullptr);
+    // The same object appended as the file's text (MapJson::Dump of ToJson) at an indent
+    // of `depth` levels.
+    void AppendJson(std::string& out, const ::MapEditor::Sys::GroupTypeTable* groups, int depth);
     // Reads a cell object; positions are read and not used (the cell keeps its place).
     void InitJson(const nlohmann::json& json);
+    // The same from a record of the file reader.
+    void InitRecord(const CellRecord& record);
     // Sets the tile's edge flags from grassState.
     void CheckGrassState(GroundTile& tile) const;
 
