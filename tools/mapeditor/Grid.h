@@ -1,5 +1,5 @@
 // One cell of the editor's map: its place on the lattice, its id, what the brushes put
-// on it (ground tile with its four edges, grid group, part of an item footprint) and
+// on it (ground tile with its four edges, grid group, a share of an item footprint) and
 // the state the click guard reads. The map document owns the cells.
 #pragma once
 

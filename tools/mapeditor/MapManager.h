@@ -161,7 +161,7 @@ public:
     // The root object with "Grids" left empty.
     nlohmann::ordered_json ToJsonHeader();
     // Checks a parsed root object before anything is replaced; false with an error line
-    // naming the first fault (not an object, a bad size, a cell id out of range, ...).
+    // naming the first problem (not an object, a bad size, a cell id out of range, ...).
     static bool ValidateJson(const nlohmann::json& json, std::string* why = nullptr);
     static bool ValidateContent(const MapFileContent& content, std::string* why = nullptr);
     // Replaces the open map by the map of a checked root object; false (and the open map
