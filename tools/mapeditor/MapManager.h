@@ -99,6 +99,7 @@ public:
     // gridList[x][y] is the cell at grid position (x, y).
     std::vector<std::vector<std::shared_ptr<Grid>>> gridList;
     std::vector<GridLine> lines;
+    // The toolbar's toggles; set them through ShowOrHide* so that the view follows.
     bool isShowLine = true;   // the lines are shown
     bool isShowGrid = true;   // the cells (with tiles and edges) are shown
     bool isShowItem = true;   // the items' holders are active

@@ -165,12 +165,14 @@ bool SceneDataManager::Save() {
 
 bool SceneDataManager::IsExistMap(std::string_view id) {
     auto folder = MapEditorConst::SaveFolder();
+    // Only a map id names a file of the folder (no other path is looked at).
+    auto parsed = ParseMapID(id);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         Engine::Debug::LogError("File is Not Exist :" + folder);
         return false;
     }
-    return fs::is_regular_file(folder + std::string(id) + ".save", ec);
+    return parsed && fs::is_regular_file(folder + std::string(id) + ".save", ec);
 }
 
 }  // namespace Tarvo::Tools::MapEditor

@@ -211,6 +211,7 @@ TEST_F(SaveFile, OpenMapSendsItsMessageAndSetsTheId) {
     EXPECT_EQ(data->mapWidth, 4);
     EXPECT_TRUE(SceneDataManager::IsExistMap("3"));
     EXPECT_FALSE(SceneDataManager::IsExistMap("4"));
+    EXPECT_FALSE(SceneDataManager::IsExistMap("../Save/3"));
 }
 
 TEST_F(SaveFile, CellsLoadByIdAndAFileWithoutGridsSetsOnlyTheHeader) {
