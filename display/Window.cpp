@@ -484,6 +484,7 @@ struct Window::Impl {
                         c->renderMode() == RenderMode::WorldSpace;
             if (mine) DrawCanvas(*c, to);
         }
+        DrawWorldPanels(cam, sees);
         SDL_RenderSetClipRect(renderer, nullptr);
 
         // The camera's image behaviours work on what it drew.
@@ -523,7 +524,10 @@ struct Window::Impl {
 
     // ---------------------------------------------------------------- the UI toolkit
 
-    void DrawUI(const Pirel::UIObject& o, float ox, float oy, float s) {
+    // Toolkit coordinates (x right, y down, in the tree's units) to SDL pixels.
+    using UIMap = std::function<SDL_FPoint(float x, float y)>;
+
+    void DrawUI(const Pirel::UIObject& o, float ox, float oy, const UIMap& to) {
         if (!o.visible() || o.isDisposed()) return;
         ++stats.uiObjects;
         float x = o.x(), y = o.y();
@@ -531,21 +535,21 @@ struct Window::Impl {
             x -= o.pivotX() * o.width();
             y -= o.pivotY() * o.height();
         }
-        const float left = ox + x * s, top = oy + y * s, w = o.width() * s, h = o.height() * s;
+        const float left = ox + x, top = oy + y, w = o.width(), h = o.height();
         if (auto* l = dynamic_cast<const Pirel::UILoader*>(&o)) {
             if (SDL_Texture* tex = TextureOf(l->texture())) {
-                SDL_FPoint p[4] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
+                SDL_FPoint p[4] = {to(left, top), to(left + w, top), to(left + w, top + h), to(left, top + h)};
                 SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
                 Quad(tex, p, uv, Color32(255, 255, 255, 255));
             }
         } else if (auto* t = dynamic_cast<const Pirel::UITextField*>(&o)) {
-            DrawUIText(*t, left, top, s);
+            DrawUIText(*t, left, top, to);
         } else if (auto* c = dynamic_cast<const Pirel::UIComponent*>(&o)) {
-            for (auto& k : c->children()) DrawUI(*k, left, top, s);
+            for (auto& k : c->children()) DrawUI(*k, left, top, to);
         }
     }
 
-    void DrawUIText(const Pirel::UITextField& t, float left, float top, float s) {
+    void DrawUIText(const Pirel::UITextField& t, float left, float top, const UIMap& map) {
         if (t.text().empty()) return;
         uint32_t c = t.color();
         Color base(((c >> 24) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f);
@@ -557,8 +561,32 @@ struct Window::Impl {
         tris.reserve(quads.size() / 4 * 6);
         for (size_t q = 0; q + 3 < quads.size(); q += 4)
             for (size_t k : {0, 1, 2, 2, 3, 0}) tris.push_back(quads[q + k]);
-        ToScreen to = [left, top, s](Vector3 p) { return SDL_FPoint{left + p.x * s, top - p.y * s}; };
+        ToScreen to = [left, top, &map](Vector3 p) { return map(left + p.x, top - p.y); };
         DrawGlyphs(Vantor::Text::ToUtf16(t.text()), true, *font, size, tris, to, Matrix4x4::identity(), 1);
+    }
+
+    // The world-space toolkit panels this camera sees: each container's tree at its
+    // panel's object, one container unit its scale in world units (y up in the world).
+    void DrawWorldPanels(const Camera& cam, const std::function<bool(const GameObject&)>& sees) {
+        std::vector<std::shared_ptr<Pirel::UIPanel>> panels;
+        for (auto& root : Player::RootObjects()) root->GetComponentsInChildren(panels);
+        auto camTf = cam.transform();
+        const Vector3 camPos = camTf->position(), fwd = camTf->forward();
+        for (auto& panel : panels) {
+            if (!panel->enabledInScene()) continue;
+            auto go = panel->gameObject();
+            auto& c = panel->container();
+            if (!go || !c || c->renderMode() != Pirel::RenderMode::WorldSpace || !sees(*go)) continue;
+            const Vector3 origin = go->transform()->position();
+            const Vector3 d = origin - camPos;
+            const float dist = d.x * fwd.x + d.y * fwd.y + d.z * fwd.z;
+            if (dist < cam.nearClipPlane() || dist > cam.farClipPlane()) continue;
+            const Vector2 sc = c->scale();
+            UIMap to = [&](float x, float y) {
+                return FromEngine(cam.WorldToScreenPoint({origin.x + x * sc.x, origin.y - y * sc.y, origin.z}));
+            };
+            DrawUI(*c, 0, 0, to);
+        }
     }
 
     // The topmost visible, touchable toolkit object under a point (screen pixels, top
@@ -622,7 +650,10 @@ struct Window::Impl {
                          (c->renderMode() == RenderMode::ScreenSpaceCamera && !IsAlive(c->worldCamera()));
             if (onTop) DrawCanvas(*c, overlayTo);
         }
-        if (auto root = Pirel::UIRoot::existing()) DrawUI(*root, 0, 0, Pirel::UIRoot::contentScaleFactor());
+        if (auto root = Pirel::UIRoot::existing()) {
+            const float sc = Pirel::UIRoot::contentScaleFactor();
+            DrawUI(*root, 0, 0, [sc](float x, float y) { return SDL_FPoint{x * sc, y * sc}; });
+        }
         if (overlay) overlay(renderer);
 
         SDL_SetRenderTarget(renderer, nullptr);

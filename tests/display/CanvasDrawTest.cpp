@@ -6,6 +6,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
+#include "platform/PirelUI.h"
 #include "engine/Transform.h"
 
 using Engine::Color32;
@@ -120,6 +121,39 @@ TEST_F(CanvasDrawTest, AChineseTextTakesTheSecondFacesAdvanceAndGlyphs) {
         }
     // The character's strokes, not the empty box a face draws for what it lacks.
     EXPECT_GT(lit, area / 5) << lit << " of " << area;
+}
+
+// Scene-attached UI: a world-space panel's tree stands at its object, y down from it, one
+// container unit its scale in world units, and only for cameras that see its layer.
+TEST_F(CanvasDrawTest, AWorldSpacePanelDrawsAtItsObjectForTheCamerasThatSeeIt) {
+    auto camGo = Engine::GameObject::Create("Main Camera");
+    auto cam = camGo->AddComponent<Engine::Camera>();
+    cam->setOrthographic(true);
+    cam->setOrthographicSize(1);  // 100 pixels a unit
+    cam->setClearFlags(Engine::CameraClearFlags::SolidColor);
+    cam->setBackgroundColor(Engine::Color(0, 0, 0, 1));
+    camGo->transform()->setPosition({0, 0, -10});
+    auto go = Engine::GameObject::Create("SceneUI");
+    go->transform()->setPosition({0.2f, 0.3f, 0});
+    auto& c = go->AddComponent<Pirel::UIPanel>()->container();
+    c->setRenderMode(Pirel::RenderMode::WorldSpace);
+    c->setScale({0.01f, 0.01f});
+    auto view = Pirel::UIComponent::Create("view");
+    view->SetXY(10, 0);
+    c->AddChild(view);
+    auto loader = std::make_shared<Pirel::UILoader>();
+    loader->SetSize(40, 30);  // world x 0.3 .. 0.7, y 0.3 .. 0.0
+    loader->setTexture(Solid(2, 2, Color32(0, 255, 0, 255)));
+    view->AddChild(loader);
+    Frames(1);
+    window->DrawFrame();
+    EXPECT_TRUE(Near(window->PixelAt(150, 115), Color32(0, 255, 0, 255))) << "inside: screen 130..170, 100..130";
+    EXPECT_TRUE(Near(window->PixelAt(150, 135), Color32(0, 0, 0, 255))) << "above its top";
+    EXPECT_TRUE(Near(window->PixelAt(125, 115), Color32(0, 0, 0, 255))) << "left of it";
+    go->setLayer(3);
+    cam->setCullingMask(~(1 << 3));
+    window->DrawFrame();
+    EXPECT_TRUE(Near(window->PixelAt(150, 115), Color32(0, 0, 0, 255))) << "a layer the camera does not see";
 }
 
 }  // namespace
