@@ -84,6 +84,9 @@ public:
     void SetSize(float w, float h) { width_ = w; height_ = h; }
     bool visible() const noexcept { return visible_; }
     void setVisible(bool v) { visible_ = v; }
+    // Opacity, 0 to 1.
+    float alpha() const noexcept { return alpha_; }
+    void setAlpha(float a) { alpha_ = a < 0 ? 0 : a > 1 ? 1 : a; }
     bool touchable() const noexcept { return touchable_; }
     void setTouchable(bool t) { touchable_ = t; }
     // The pivot, in parts of the size; as an anchor, x and y place the pivot rather than
@@ -115,7 +118,7 @@ protected:
     UIEvent<> onClick_;
     std::string name_;
     float x_ = 0, y_ = 0, width_ = 100, height_ = 100;
-    float pivotX_ = 0, pivotY_ = 0;
+    float pivotX_ = 0, pivotY_ = 0, alpha_ = 1;
     bool visible_ = true, touchable_ = true, disposed_ = false, pivotAsAnchor_ = false, batching_ = false;
     std::weak_ptr<UIComponent> parent_;
     std::vector<std::shared_ptr<Transition>> transitions_;
