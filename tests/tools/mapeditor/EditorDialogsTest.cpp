@@ -359,4 +359,65 @@ TEST_F(DialogsTest, MapListOtherDialogAndToast) {
     EXPECT_TRUE(toast->isDisposed());
 }
 
+// The picture list adds a picture of the document; the toggles, undo and redo reach the
+// document; a save that fails says so; the message dialog closes.
+TEST_F(DialogsTest, PicturesTogglesUndoAndAFailedSave) {
+    Write(dir / "Assets/Tools/MapEditor/Data/res_map/picture/bg_01.png", "");
+    Write(dir / "Assets/Tools/MapEditor/Data/res_map/picture/bg_01.png.meta", "");
+    auto& map = scene->Map();
+    ASSERT_TRUE(map.CreateMap(2, 2, 5, "five"));
+    MapEditorConst::CurrentMapID = 5;
+    Click(main, "n10");
+    auto pics = uim->Find<PicturesPanel>();
+    ASSERT_EQ(pics->Get<Pirel::UIList>("n3")->numItems(), 1);
+    Click(pics, "n1");
+    EXPECT_EQ(LastToast(), "请选择一张图片！");
+    Pick(pics, "bg_01");
+    EXPECT_EQ(MapEditorConst::CurrentBrush(), "picture_bg_01");
+    ASSERT_EQ(map.pictures.size(), 1u);
+    auto pic = std::dynamic_pointer_cast<Tarvo::Tools::MapEditor::DrawSpriteBorder>(map.pictures[0]);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->Name(), "bg_01");
+
+    struct Toggle { const char* button; std::function<bool()> shown; } toggles[] = {
+        {"n13", [&] { return map.isShowItem; }},
+        {"n14", [&] { return map.isShowGrid; }},
+        {"n15", [] { return MapEditorUtils::GUIPanelVisible; }},
+        {"n16", [&] { return pic->gameObject()->activeInScene(); }},
+    };
+    for (auto& t : toggles) {
+        Click(main, t.button);
+        EXPECT_FALSE(t.shown()) << t.button;
+        Click(main, t.button);
+        EXPECT_TRUE(t.shown()) << t.button;
+    }
+
+    // Undo and redo of a painted ground.
+    MapEditorConst::SetCurrentBrush("grid_5");
+    map.ClickGrid(*map.GetGrid(1, 1), true, true);
+    EXPECT_EQ(map.GetGrid(1, 1)->tileState, "5");
+    Click(main, "n4");
+    EXPECT_EQ(map.GetGrid(1, 1)->tileState, "");
+    Click(main, "n5");
+    EXPECT_EQ(map.GetGrid(1, 1)->tileState, "5");
+
+    // The save folder cannot be made (a file stands in its place).
+    Write(dir / "Assets/Tools/MapEditor/Save", "not a folder");
+    Click(main, "n2");
+    EXPECT_EQ(LastToast(), "保存地图失败！");
+    Click(main, "n4");  // the stacks were kept
+    EXPECT_EQ(map.GetGrid(1, 1)->tileState, "");
+
+    auto key = uim->Open(std::make_shared<MsgPanel>("note"), true);
+    auto msg = uim->Find<MsgPanel>();
+    EXPECT_EQ(Text(msg, "txt"), "note");
+    EXPECT_EQ(Text(msg, "bg/title"), "提示框");
+    Click(msg, "n2");
+    EXPECT_FALSE(uim->IsOpen("MsgPanel"));
+
+    // The toolbar, once closed, no longer listens.
+    uim->Close<MainPanel>();
+    EXPECT_EQ(MapEditorConst::MEGE->ListenerCount(MapEditorConst::Msg_BrushChange), 0);
+}
+
 }  // namespace
