@@ -130,6 +130,7 @@ void CameraManager::Scale(float s) {
 }
 
 void CameraManager::Update() {
+    if (!Engine::IsAlive(mainCamera)) mainCamera = Engine::Camera::main();
     SyncFromMap();
     DrawOutline();
     LimitCamera();
