@@ -299,6 +299,16 @@ TEST_F(DialogsTest, PropertiesCheckCreateAndModify) {
     EXPECT_EQ(map.mapData.mapHeight, 5);
     EXPECT_EQ(map.mapData.mapName, "renamed");
     EXPECT_EQ(Text(main, "n17"), "当前打开的地图是：renamed（7）");
+
+    // Confirming the current size again: lines drawn anew, ids as they were.
+    auto lines = map.lines.size();
+    int32_t id = map.GetGrid(2, 3)->ID;
+    Click(main, "n3");
+    Click(uim->Find<PropsPanel>(), "n12");
+    Click(uim->Find<ConfirmPanel>(), "n2");
+    EXPECT_EQ(map.lines.size(), lines);
+    EXPECT_EQ(map.GetGrid(2, 3)->ID, id);
+    EXPECT_EQ(Keys(), std::vector<std::string>{"MainPanel.1"});
 }
 
 TEST_F(DialogsTest, MapListOtherDialogAndToast) {
