@@ -136,7 +136,7 @@ void EditorDialog::OnClick(const std::string& path, std::function<void()> f) {
         Log::Error("Dialog " + (view_ ? view_->name() : std::string()) + " has no control " + path);
         return;
     }
-    o->onClick().Add(std::move(f));
+    o->onClick().Add(Guard<>(std::move(f)));
 }
 
 void EditorDialog::CloseSelf() {
@@ -153,10 +153,10 @@ void ListDialog::Build() {
         Log::Error("Dialog " + view_->name() + " has no list n3");
         return;
     }
-    list->onClickItem().Add([this](const std::shared_ptr<Pirel::UIObject>& item) {
+    list->onClickItem().Add(Guard<const std::shared_ptr<Pirel::UIObject>&>([this](const std::shared_ptr<Pirel::UIObject>& item) {
         selected = item->name();
         hasSelection = true;
-    });
+    }));
     Fill(*list);
 }
 
@@ -186,20 +186,20 @@ void MainPanel::Build() {
     });
     if (auto cb = Get<Pirel::UIComboBox>("n11")) {
         std::weak_ptr<Pirel::UIComboBox> w = cb;
-        cb->onChanged().Add([w] {
+        cb->onChanged().Add(Guard<>([w] {
             auto c = w.lock();
             if (!c) return;
             Log::Debug(std::to_string(c->selectedIndex()));
             Brush("clear_" + std::to_string(c->selectedIndex()));
-        });
+        }));
     }
     auto check = [this](const std::string& name, std::function<void(bool)> f) {
         auto b = Get<Pirel::UIButton>(name);
         if (!b) return;
         std::weak_ptr<Pirel::UIButton> w = b;
-        b->onChanged().Add([w, f] {
+        b->onChanged().Add(Guard<>([w, f] {
             if (auto x = w.lock()) f(x->selected());
-        });
+        }));
     };
     check("n13", [](bool on) { if (MapOpen() && MapManager::instance) MapManager::instance->ShowOrHideItem(on); });
     check("n14", [](bool on) { if (MapOpen() && MapManager::instance) MapManager::instance->ShowOrHideGrids(on); });
@@ -210,29 +210,34 @@ void MainPanel::Build() {
     auto& mege = MapEditorConst::MEGE;
     if (!mege) return;
     std::weak_ptr<Pirel::UIComponent> wv = view_;
-    Vantor::Msg::MsgHandler onOpen([this, wv](const Vantor::Msg::MsgDataPtr& m) {
+    using MsgFn = std::function<void(const Vantor::Msg::MsgDataPtr&)>;
+    Vantor::Msg::MsgHandler onOpen(Guard<const Vantor::Msg::MsgDataPtr&>(MsgFn([this, wv](const Vantor::Msg::MsgDataPtr& m) {
         if (!wv.lock() || !m) return;
         SetText(Get("n17"), Format2("当前打开的地图是：{0}（{1}）", m->GetString("name"), std::to_string(m->GetInt("id"))));
-    });
-    Vantor::Msg::MsgHandler onClickGrid([this, wv](const Vantor::Msg::MsgDataPtr& m) {
+    })));
+    Vantor::Msg::MsgHandler onClickGrid(Guard<const Vantor::Msg::MsgDataPtr&>(MsgFn([this, wv](const Vantor::Msg::MsgDataPtr& m) {
         if (!wv.lock() || !m) return;
         SetText(Get("n19"), Format2("当前选中格子坐标：({0},{1})", std::to_string(m->GetInt("GPosX")),
                                     std::to_string(m->GetInt("GPosY"))));
-    });
-    Vantor::Msg::MsgHandler onBrush([this, wv](const Vantor::Msg::MsgDataPtr& m) {
+    })));
+    Vantor::Msg::MsgHandler onBrush(Guard<const Vantor::Msg::MsgDataPtr&>(MsgFn([this, wv](const Vantor::Msg::MsgDataPtr& m) {
         if (!wv.lock() || !m) return;
         ShowBrush(m->GetString("value"));
-    });
+    })));
     listeners_ = {{std::string(MapEditorConst::Msg_OpenMapChange), onOpen},
                   {std::string(MapEditorConst::Msg_OnClickGrid), onClickGrid},
                   {std::string(MapEditorConst::Msg_BrushChange), onBrush}};
     for (auto& [name, h] : listeners_) mege->AddListener(name, h);
+    listenedOn_ = mege;
 }
 
+MainPanel::~MainPanel() { OnDestroy(); }
+
 void MainPanel::OnDestroy() {
-    if (auto& mege = MapEditorConst::MEGE)
-        for (auto& [name, h] : listeners_) mege->RemoveListener(name, h);
+    if (auto d = listenedOn_.lock())
+        for (auto& [name, h] : listeners_) d->RemoveListener(name, h);
     listeners_.clear();
+    listenedOn_.reset();
 }
 
 void MainPanel::ShowBrush(const std::string& brush) {
@@ -316,9 +321,9 @@ void ItemTypesPanel::Build() {
     SetText(Get("bg/title"), "物品类型列表");
     ListDialog::Build();
     if (auto list = Get<Pirel::UIList>("n3"))
-        list->onClickItem().Add([this](const std::shared_ptr<Pirel::UIObject>& item) {
+        list->onClickItem().Add(Guard<const std::shared_ptr<Pirel::UIObject>&>([this](const std::shared_ptr<Pirel::UIObject>& item) {
             selectedType = ToInt(item->name()).value_or(0);
-        });
+        }));
 }
 
 void ItemTypesPanel::Fill(Pirel::UIList& list) {
@@ -367,9 +372,9 @@ void ListsPanel::Build() {
     SetText(Get("bg/title"), "地图列表");
     ListDialog::Build();
     if (auto list = Get<Pirel::UIList>("n3"))
-        list->onClickItem().Add([this](const std::shared_ptr<Pirel::UIObject>& item) {
+        list->onClickItem().Add(Guard<const std::shared_ptr<Pirel::UIObject>&>([this](const std::shared_ptr<Pirel::UIObject>& item) {
             selectedID = ToInt(item->name()).value_or(-1);
-        });
+        }));
 }
 
 void ListsPanel::Fill(Pirel::UIList& list) {
@@ -498,7 +503,7 @@ void PropsPanel::OK() {
 // ---- the others
 
 void OtherPanel::Build() {
-    view_->onClick().Add([this] { CloseSelf(); });
+    view_->onClick().Add(Guard<>([this] { CloseSelf(); }));
     OnClick("n0", [this] {
         auto* mm = MapManager::instance;
         if (!MapOpen() || !mm) return;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lite/MsgDispatcher.h"
@@ -35,7 +36,18 @@ public:
 protected:
     virtual void Build() = 0;
     std::shared_ptr<Pirel::UIObject> Find(const std::string& path) const;
+    // f, called only while this dialog exists (its view may outlive it).
+    template <class... A>
+    std::function<void(A...)> Guard(std::type_identity_t<std::function<void(A...)>> f) const {
+        std::weak_ptr<const int> w = alive_;
+        return [w, f = std::move(f)](A... a) {
+            if (w.lock()) f(a...);
+        };
+    }
     std::shared_ptr<Pirel::UIComponent> view_;
+
+private:
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
 // A list dialog: list "n3" of buttons selected by the item's name, "n1" OK, "n2" cancel.
@@ -53,6 +65,7 @@ protected:
 
 class MainPanel : public EditorDialog {
 public:
+    ~MainPanel() override;
     void OnDestroy() override;
     // The brush display for a brush ("n6" the loader, "n21" the text).
     void ShowBrush(const std::string& brush);
@@ -62,6 +75,7 @@ protected:
 
 private:
     std::vector<std::pair<std::string, Vantor::Msg::MsgHandler>> listeners_;
+    std::weak_ptr<Vantor::Msg::MsgDispatcher> listenedOn_;
 };
 
 class GridsPanel : public ListDialog {

@@ -22,6 +22,10 @@ UIManager::UIManager() {
     if (!bg) Log::Error("Cannot find the editor's background image : bg");
 }
 
+UIManager::~UIManager() {
+    if (root) root->Dispose();
+}
+
 std::string UIManager::OpenNamed(const std::string& className, const std::shared_ptr<IDialog>& dialog,
                                  const std::string& objectText, bool needbg) {
     if (bg) bg->setVisible(needbg);

@@ -45,6 +45,10 @@ public:
     // Makes `root` from the package object "root" (sized like the UI root, batched) on
     // the UI root and takes its child "bg"; logs an error when the package lacks them.
     UIManager();
+    // Its root goes with it (the dialogs' views with it).
+    ~UIManager();
+    UIManager(const UIManager&) = delete;
+    UIManager& operator=(const UIManager&) = delete;
 
     // Opens a dialog object; the key of the new dialog ("" when nothing was opened).
     template <class T>

@@ -428,6 +428,19 @@ TEST_F(DialogsTest, PicturesTogglesUndoAndAFailedSave) {
     // The toolbar, once closed, no longer listens.
     uim->Close<MainPanel>();
     EXPECT_EQ(MapEditorConst::MEGE->ListenerCount(MapEditorConst::Msg_BrushChange), 0);
+
+    // A manager dropped with its dialogs open takes their views along; a control kept
+    // past it does nothing, and no listener is left behind.
+    uim->Open(std::make_shared<MainPanel>(), false);
+    Click(uim->Find<MainPanel>(), "n7");
+    auto ok = uim->Find<GridsPanel>()->Get("n1");
+    EXPECT_EQ(MapEditorConst::MEGE->ListenerCount(MapEditorConst::Msg_BrushChange), 1);
+    MapEditorConst::UIM.reset();
+    uim.reset();
+    main.reset();
+    ok->Click();
+    EXPECT_EQ(MapEditorConst::MEGE->ListenerCount(MapEditorConst::Msg_BrushChange), 0);
+    MapEditorConst::SetCurrentBrush("grid_5");
 }
 
 }  // namespace
