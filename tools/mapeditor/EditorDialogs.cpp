@@ -557,6 +557,13 @@ void EditorUI::Start() {
     if (!CameraManager::instance()) {
         auto go = Engine::GameObject::Create("CameraManager");
         go->AddComponent<CameraManager>();
+        // The range's corner handles.
+        auto handles = Engine::GameObject::Create("CameraPoints");
+        for (auto* n : {"LU", "RU", "LD", "RD"}) {
+            auto h = Engine::GameObject::Create(n);
+            h->SetParent(handles, false);
+            h->AddComponent<Tarvo::Tools::MapEditor::CameraPoint>();
+        }
     }
     if (MapManager::instance) Pictures::Install(*MapManager::instance);
 #ifdef MAPEDITOR_HAS_EXPORTER

@@ -69,11 +69,14 @@ void SetBox(const std::shared_ptr<Engine::PolygonCollider2D>& c, Vector2 centre,
 // after while it is held.
 struct MouseRouter {
     uint64_t frame = ~uint64_t(0);
+    double time = -1;
     std::weak_ptr<Engine::Behaviour> target;
 
     void Step() {
-        if (Engine::Time::frameCount() == frame) return;
+        // Once a frame (the clock tells frames of a restarted player apart).
+        if (Engine::Time::frameCount() == frame && Engine::Time::time() == time) return;
         frame = Engine::Time::frameCount();
+        time = Engine::Time::time();
         auto held = target.lock();
         if (held && (held->IsDestroyed() || !Engine::Input::GetMouseButton(0))) {
             target.reset();
