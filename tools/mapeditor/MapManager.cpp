@@ -409,7 +409,7 @@ void MapManager::ClearAllPicture() { pictures.clear(); }
 // ---- the file
 
 ordered_json MapManager::ToJson() {
-    ordered_json root = ordered_json::object();
+    ordered_json root = ToJsonHeader();
     ordered_json grids = ordered_json::array();
     std::optional<GroupTypeTable> groups;
     for (auto& col : gridList)
@@ -419,6 +419,12 @@ ordered_json MapManager::ToJson() {
             grids.push_back(g->ToJson(groups ? &*groups : nullptr));
         }
     root["Grids"] = std::move(grids);
+    return root;
+}
+
+ordered_json MapManager::ToJsonHeader() {
+    ordered_json root = ordered_json::object();
+    root["Grids"] = ordered_json::array();
     root["ID"] = mapData.mapID;
     root["Name"] = mapData.mapName;
     root["MapHeight"] = mapData.mapHeight;
@@ -438,20 +444,47 @@ ordered_json MapManager::ToJson() {
     return root;
 }
 
-std::string MapManager::ToText() { return MapJson::Dump(ToJson()); }
+std::string MapManager::ToText() {
+    // The cells are written straight to the text; the rest goes through the document.
+    std::string cells;
+    std::optional<GroupTypeTable> groups;
+    bool first = true;
+    for (auto& col : gridList)
+        for (auto& g : col) {
+            if (g->IsEmpty()) continue;
+            if (!g->gridGroupState.empty() && !groups) groups.emplace();
+            cells += first ? "[\n        " : ",\n        ";
+            first = false;
+            g->AppendJson(cells, groups ? &*groups : nullptr, 2);
+        }
+    cells += first ? "[]" : "\n    ]";
+    auto root = ToJsonHeader();
+    std::string text = MapJson::Dump(root);
+    static const std::string placeholder = "\"Grids\": []";
+    text.replace(text.find(placeholder) + placeholder.size() - 2, 2, cells);
+    return text;
+}
 
 std::string MapManager::SavePath() const { return MapEditorConst::SaveFolder() + std::to_string(mapData.mapID) + ".save"; }
 
 bool MapManager::ValidateJson(const json& j, std::string* why) {
+    if (!j.is_object()) {
+        if (why) *why = "the map is not a JSON object";
+        return false;
+    }
+    return ValidateContent(MapFileContent::FromJson(j), why);
+}
+
+bool MapManager::ValidateContent(const MapFileContent& content, std::string* why) {
     auto fail = [&](std::string text) {
         if (why) *why = std::move(text);
         return false;
     };
+    const json& j = content.root;
     if (!j.is_object()) return fail("the map is not a JSON object");
     if (j.contains("ID") && !j["ID"].is_number_integer()) return fail("the map id is not a whole number");
     if (j.contains("Name") && !j["Name"].is_string()) return fail("the map name is not a text");
-    auto gridsIt = j.find("Grids");
-    if (gridsIt != j.end() && gridsIt->is_array()) {
+    if (content.hasGrids) {
         auto sizeOk = [&](const char* key) {
             auto it = j.find(key);
             return it != j.end() && it->is_number_integer() && SideOk(MapJson::GetInt(j, key));
@@ -460,13 +493,12 @@ bool MapManager::ValidateJson(const json& j, std::string* why) {
             return fail("bad map size " + MapJson::GetString(j, "MapWidth") + " x " + MapJson::GetString(j, "MapHeight") +
                         " (1 to " + std::to_string(MapEditorConst::MaxMapSide) + ")");
         int64_t cells = static_cast<int64_t>(MapJson::GetInt(j, "MapWidth")) * MapJson::GetInt(j, "MapHeight");
-        size_t i = 0;
-        for (auto& g : *gridsIt) {
-            if (!g.is_object()) return fail("cell " + std::to_string(i) + " is not an object");
-            auto id = g.find("ID");
-            if (id == g.end() || !id->is_number_integer() || id->get<int64_t>() < 0 || id->get<int64_t>() >= cells)
-                return fail("cell " + std::to_string(i) + " has an id out of the map : " + (id == g.end() ? "none" : id->dump()));
-            ++i;
+        for (size_t i = 0; i < content.cells.size(); ++i) {
+            auto& c = content.cells[i];
+            if (!c.isObject) return fail("cell " + std::to_string(i) + " is not an object");
+            if (!c.idIsInt || c.id < 0 || c.id >= cells)
+                return fail("cell " + std::to_string(i) + " has an id out of the map : " +
+                            (c.idIsInt ? std::to_string(c.id) : std::string("none")));
         }
     }
     auto picsIt = j.find("Pictures");
@@ -477,25 +509,33 @@ bool MapManager::ValidateJson(const json& j, std::string* why) {
 }
 
 bool MapManager::JsonInit(const json& j) {
+    if (!j.is_object()) {
+        Log::Error("Bad map file, the open map is kept : the map is not a JSON object");
+        return false;
+    }
+    return JsonInit(MapFileContent::FromJson(j));
+}
+
+bool MapManager::JsonInit(const MapFileContent& content) {
     std::string why;
-    if (!ValidateJson(j, &why)) {
+    if (!ValidateContent(content, &why)) {
         Log::Error("Bad map file, the open map is kept : " + why);
         return false;
     }
+    const json& j = content.root;
     ClearMap();
     commandMsg.ClearAllStack();
     mapData.mapID = MapJson::GetInt(j, "ID");
     mapData.InitJson(j);
-    auto gridsIt = j.find("Grids");
-    if (gridsIt != j.end() && gridsIt->is_array()) {
+    if (content.hasGrids) {
         CreateMap(mapData.mapWidth, mapData.mapHeight, mapData.mapID, mapData.mapName);
         int32_t H = mapData.mapHeight;
-        for (auto& g : *gridsIt) {
-            int32_t id = MapJson::GetInt(g, "ID");
-            if (Grid* cell = GetGrid(id / H, id % H)) cell->InitJson(g);
+        for (auto& c : content.cells) {
+            auto id = static_cast<int32_t>(c.id);
+            if (Grid* cell = GetGrid(id / H, id % H)) cell->InitRecord(c);
         }
-        for (auto& g : *gridsIt) {
-            int32_t id = MapJson::GetInt(g, "ID");
+        for (auto& c : content.cells) {
+            auto id = static_cast<int32_t>(c.id);
             if (Grid* cell = GetGrid(id / H, id % H)) {
                 RebuildGrid(*cell);
                 CheckGrassSideShowState(cell->GPos.x, cell->GPos.y);

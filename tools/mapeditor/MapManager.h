@@ -18,6 +18,7 @@
 #include "tools/mapeditor/CommandManager.h"
 #include "tools/mapeditor/Grid.h"
 #include "tools/mapeditor/MapData.h"
+#include "tools/mapeditor/MapFileReader.h"
 
 namespace MapEditor::Sys {
 class GroupTypeTable;
@@ -157,12 +158,16 @@ public:
     nlohmann::ordered_json ToJson();
     // The save file's text (MapJson::Dump of ToJson).
     std::string ToText();
+    // The root object with "Grids" left empty.
+    nlohmann::ordered_json ToJsonHeader();
     // Checks a parsed root object before anything is replaced; false with an error line
-    // naming the first fault (not an object, a bad size, a cell id out of range, ...).
+    // naming the first problem (not an object, a bad size, a cell id out of range, ...).
     static bool ValidateJson(const nlohmann::json& json, std::string* why = nullptr);
+    static bool ValidateContent(const MapFileContent& content, std::string* why = nullptr);
     // Replaces the open map by the map of a checked root object; false (and the open map
     // as it was) when the object does not pass ValidateJson.
     bool JsonInit(const nlohmann::json& json);
+    bool JsonInit(const MapFileContent& content);
     // Writes the map's file safely (temporary file and rename) and, once written,
     // empties the stacks. False, with an error line and the stacks kept, on failure.
     bool Save();

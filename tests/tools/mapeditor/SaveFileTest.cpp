@@ -131,6 +131,8 @@ TEST_F(SaveFile, SaveLoadSaveIsByteIdentical) {
     RichMap();
     ASSERT_TRUE(map().Save());
     auto first = ReadFile(SaveDir() + "3.save");
+    // The file's fast writer and the document give the same text.
+    EXPECT_EQ(MapJson::Dump(map().ToJson()), first);
     ASSERT_TRUE(map().CreateMap(2, 2, 8, "other"));
     ASSERT_TRUE(scene->Store().OpenMap(3));
     EXPECT_EQ(map().mapData.mapName, "rich");
@@ -139,6 +141,9 @@ TEST_F(SaveFile, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(cell(1, 0).grass->edges, (std::array<bool, 4>{false, false, true, false}));
     ASSERT_TRUE(map().Save());
     EXPECT_EQ(ReadFile(SaveDir() + "3.save"), first);
+    // Opening through the document reader gives the same map.
+    ASSERT_TRUE(map().JsonInit(*SceneDataManager::GetJsonDataByID(3)));
+    EXPECT_EQ(map().ToText(), first);
     auto j = nlohmann::json::parse(first);
     for (auto& g : j["Grids"]) {
         if (g["GridGroupState"] == "999") EXPECT_FALSE(g.contains("GridGroupType"));
