@@ -121,6 +121,8 @@ bool MapManager::CreateMap(int32_t width, int32_t height, int32_t mapID, std::st
                    " : " + SizeText(width, height));
         return false;
     }
+    bool wasBulk = bulk_;
+    bulk_ = true;
     MapEditorUtils::RemoveAllGridgroupUI();
     ClearMap();
     commandMsg.ClearAllStack();
@@ -136,6 +138,8 @@ bool MapManager::CreateMap(int32_t width, int32_t height, int32_t mapID, std::st
         gridList.push_back(std::move(col));
     }
     DrawLines();
+    bulk_ = wasBulk;
+    Rebuilt();
     return true;
 }
 
@@ -143,6 +147,7 @@ void MapManager::ClearMap() {
     ClearLine();
     ClearAllGrid();
     ClearAllPicture();
+    Rebuilt();
 }
 
 void MapManager::ClearLine() { lines.clear(); }
@@ -187,6 +192,7 @@ bool MapManager::ExpandMap(int32_t width, int32_t height) {
     DrawLines();
     for (auto& col : gridList)
         for (auto& g : col) g->ID = g->GPos.x * mapData.mapHeight + g->GPos.y;
+    if (observer && !bulk_) observer->OnMapExpanded();
     return true;
 }
 
@@ -251,13 +257,20 @@ GroundTile* MapManager::CreateTile(Grid& grid, const std::string& name) {
     tile->name = "tile_" + name;
     tile->darkened = ((grid.GPos.x + grid.GPos.y) & 1) != 0;
     grid.grass = std::move(tile);
+    Changed(grid);
     return grid.grass.get();
 }
 
-void MapManager::RemoveTile(Grid& grid) { grid.grass.reset(); }
+void MapManager::RemoveTile(Grid& grid) {
+    if (!grid.grass) return;
+    grid.grass.reset();
+    Changed(grid);
+}
 
 void MapManager::SetEdge(Grid& grid, int32_t side, bool on) {
-    if (grid.grass) grid.grass->edges[static_cast<size_t>(side)] = on;
+    if (!grid.grass || grid.grass->edges[static_cast<size_t>(side)] == on) return;
+    grid.grass->edges[static_cast<size_t>(side)] = on;
+    Changed(grid);
 }
 
 void MapManager::CheckGrassSideShowState(int32_t x, int32_t y) {
@@ -360,6 +373,7 @@ std::optional<std::vector<RemovedItem>> MapManager::CreateItem(Grid& grid, const
     auto mean = sum / static_cast<float>(cells.size());
     pic->position = Engine::Vector3(mean.x, mean.y, 0);
     grid.itemPicture = std::move(pic);
+    Changed(grid);
     return records;
 }
 
@@ -379,6 +393,7 @@ std::vector<RemovedItem> MapManager::ClearItem(Grid& grid, const std::string& st
         if (c->itemPicture) {
             c->itemPicture.reset();
             records.push_back({c->GPos, c->MPos, c->itemState, c->state});
+            Changed(*c);
         }
         c->itemState.clear();
         c->state = state;
@@ -523,6 +538,7 @@ bool MapManager::JsonInit(const MapFileContent& content) {
         return false;
     }
     const json& j = content.root;
+    bulk_ = true;
     ClearMap();
     commandMsg.ClearAllStack();
     mapData.mapID = MapJson::GetInt(j, "ID");
@@ -549,6 +565,8 @@ bool MapManager::JsonInit(const MapFileContent& content) {
     cameraRange.maxY = mapData.CameraMaxY;
     cameraRange.minX = mapData.CameraMinX;
     cameraRange.minY = mapData.CameraMinY;
+    bulk_ = false;
+    Rebuilt();
     return true;
 }
 

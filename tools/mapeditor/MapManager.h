@@ -62,6 +62,20 @@ private:
     std::string name_;
 };
 
+// Told of the document's changes (the scene view of the map listens).
+class IMapObserver {
+public:
+    virtual ~IMapObserver() = default;
+    // The map was made, grown, opened or cleared: every cell and line may be new.
+    virtual void OnMapRebuilt() {}
+    // The map grew: the cells kept their objects, new cells and new lines came.
+    virtual void OnMapExpanded() { OnMapRebuilt(); }
+    // A cell's ground, edges, group or item changed.
+    virtual void OnCellChanged(Grid&) {}
+    // The toolbar's toggles changed.
+    virtual void OnVisibilityChanged() {}
+};
+
 // Pointer input of one frame over the map, in world units.
 struct PointerInput {
     Engine::Vector2 worldPos;
@@ -85,6 +99,7 @@ public:
     // gridList[x][y] is the cell at grid position (x, y).
     std::vector<std::vector<std::shared_ptr<Grid>>> gridList;
     std::vector<GridLine> lines;
+    // The toolbar's toggles; set them through ShowOrHide* so that the view follows.
     bool isShowLine = true;   // the lines are shown
     bool isShowGrid = true;   // the cells (with tiles and edges) are shown
     bool isShowItem = true;   // the items' holders are active
@@ -96,6 +111,9 @@ public:
 
     static constexpr std::string_view GridLayer = "ME_Grid";
     static constexpr std::string_view LineLayer = "ME_Line";
+
+    // The scene view (or another listener); null: none.
+    IMapObserver* observer = nullptr;
 
     // Makes the window's picture object; by default a StoredPicture.
     std::function<std::shared_ptr<IMapPicture>(const std::string& name, const nlohmann::json* json)> pictureFactory;
@@ -136,8 +154,18 @@ public:
     void ClickGrid(Grid& grid, bool leftDown, bool leftHeld);
     void CreateClickEffect(Engine::Vector2 pos) { clickEffect = pos; }
     // The toolbar's toggles.
-    void ShowOrHideGrids(bool isOn) { isShowGrid = isOn; }
-    void ShowOrHideItem(bool isOn) { isShowItem = isOn; }
+    void ShowOrHideGrids(bool isOn) {
+        isShowGrid = isOn;
+        if (observer) observer->OnVisibilityChanged();
+    }
+    void ShowOrHideItem(bool isOn) {
+        isShowItem = isOn;
+        if (observer) observer->OnVisibilityChanged();
+    }
+    void ShowOrHideLines(bool isOn) {
+        isShowLine = isOn;
+        if (observer) observer->OnVisibilityChanged();
+    }
 
     // ---- items
     // Places item `name` with `grid` as anchor; the records of the items it displaced,
@@ -178,6 +206,13 @@ public:
     void Redo() { commandMsg.Redo(); }
 
 private:
+    void Changed(Grid& grid) {
+        if (observer && !bulk_) observer->OnCellChanged(grid);
+    }
+    void Rebuilt() {
+        if (observer && !bulk_) observer->OnMapRebuilt();
+    }
+    bool bulk_ = false;  // inside a rebuild: one notice at its end
     std::shared_ptr<Grid> NewGrid(int32_t x, int32_t y);
     void RebuildGrid(Grid& grid);
     void SetEdge(Grid& grid, int32_t side, bool on);

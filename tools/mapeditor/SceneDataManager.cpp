@@ -77,10 +77,11 @@ std::optional<MapFileContent> SceneDataManager::ReadMapFile(int32_t id) {
 }
 
 std::optional<MapData> SceneDataManager::ReadMapDataByJson(int32_t id) {
-    auto j = GetJsonDataByID(id);
-    if (!j) return std::nullopt;
+    // The one-pass reader: the header without a document node per cell value.
+    auto content = ReadMapFile(id);
+    if (!content) return std::nullopt;
     MapData data;
-    data.InitJson(*j);
+    data.InitJson(content->root);
     data.mapID = id;
     return data;
 }
@@ -165,12 +166,14 @@ bool SceneDataManager::Save() {
 
 bool SceneDataManager::IsExistMap(std::string_view id) {
     auto folder = MapEditorConst::SaveFolder();
+    // Only a map id names a file of the folder (no other path is looked at).
+    auto parsed = ParseMapID(id);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         Engine::Debug::LogError("File is Not Exist :" + folder);
         return false;
     }
-    return fs::is_regular_file(folder + std::string(id) + ".save", ec);
+    return parsed && fs::is_regular_file(folder + std::string(id) + ".save", ec);
 }
 
 }  // namespace Tarvo::Tools::MapEditor
