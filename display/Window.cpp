@@ -706,19 +706,64 @@ struct Window::Impl {
         Input::SetAxis("Vertical", static_cast<float>(up) - static_cast<float>(down));
     }
 
+    std::shared_ptr<Pirel::UIObject> HitAt(Vector2 pos) const {
+        return HitUI(Pirel::UIRoot::existing(), pos.x, static_cast<float>(Screen::height()) - pos.y, 0, 0,
+                     Pirel::UIRoot::contentScaleFactor(), true);
+    }
+
+    // What a tap on `hit` clicks: the nearest of it and its parents that is a list's item,
+    // a button or has click listeners (with the list, for an item).
+    struct ClickTarget {
+        std::shared_ptr<Pirel::UIObject> object;
+        std::shared_ptr<Pirel::UIList> list;
+        int index = -1;
+        bool operator==(const ClickTarget& o) const { return object == o.object; }
+    };
+    static ClickTarget TargetOf(std::shared_ptr<Pirel::UIObject> o) {
+        for (; o; o = o->parent()) {
+            auto parent = o->parent();
+            if (auto list = std::dynamic_pointer_cast<Pirel::UIList>(parent))
+                return {o, list, list->GetChildIndex(o)};
+            if (std::dynamic_pointer_cast<Pirel::UIButton>(o) || !o->onClick().empty()) return {o, nullptr, -1};
+        }
+        return {};
+    }
+
+    // The input field that typed text goes to: an editable text input, or a text marked
+    // as an input.
+    static bool TakesTyping(const Pirel::UITextField& f) {
+        if (auto* in = dynamic_cast<const Pirel::UITextInput*>(&f)) return in->editable();
+        return f.input();
+    }
+    static void SetTyped(Pirel::UITextField& f, std::string text) {
+        if (auto* in = dynamic_cast<Pirel::UITextInput*>(&f)) in->Type(text);
+        else f.setText(std::move(text));
+    }
+
+    ClickTarget pressTarget;
+
     void Press(Vector2 pos) {
         // The UI toolkit takes the press when it lies on one of its objects.
-        float s = Pirel::UIRoot::contentScaleFactor();
-        auto root = Pirel::UIRoot::existing();
-        auto hit = HitUI(root, pos.x, static_cast<float>(Screen::height()) - pos.y, 0, 0, s, true);
+        auto hit = HitAt(pos);
         Pirel::Stage::SetTouchTarget(hit);
+        pressTarget = TargetOf(hit);
         auto field = std::dynamic_pointer_cast<Pirel::UITextField>(hit);
-        if (field && field->input()) {
+        if (field && TakesTyping(*field)) {
             Pirel::UITextField::SetFocused(field);
             SDL_StartTextInput();
         } else if (Pirel::UITextField::focused()) {
             Pirel::UITextField::SetFocused(nullptr);
         }
+    }
+
+    // A release over what the press went down on is a tap: its click.
+    void Release(Vector2 pos) {
+        ClickTarget t = TargetOf(HitAt(pos));
+        ClickTarget pressed = std::move(pressTarget);
+        pressTarget = {};
+        if (!t.object || !(t == pressed)) return;
+        if (t.list) t.list->ClickItem(t.index);
+        else t.object->Click();
     }
 
     void Key(SDL_Keycode k, bool down) {
@@ -821,6 +866,7 @@ void Window::HandleEvent(const SDL_Event& e) {
             int b = Impl::Button(e.button.button);
             if (b < 0) break;
             if (b == 0 && down) im.Press(p);
+            if (b == 0 && !down) im.Release(p);
             Input::SetMouseButton(b, down);
             if (b == 0 && im.options.mouseAsTouch) {
                 if (down) Input::SetTouch({0, p});
@@ -848,7 +894,7 @@ void Window::HandleEvent(const SDL_Event& e) {
                     // Drops the last character (all bytes of it).
                     while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
                     if (!t.empty()) t.pop_back();
-                    field->setText(std::move(t));
+                    Impl::SetTyped(*field, std::move(t));
                     break;
                 }
                 if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) {
@@ -860,7 +906,7 @@ void Window::HandleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT:
-            if (auto field = Pirel::UITextField::focused()) field->setText(field->text() + e.text.text);
+            if (auto field = Pirel::UITextField::focused()) Impl::SetTyped(*field, field->text() + e.text.text);
             break;
         default:
             break;

@@ -176,6 +176,57 @@ TEST_F(WindowInputTest, TypedTextGoesIntoTheFocusedInputField) {
     EXPECT_FALSE(Pirel::Stage::touchTarget()) << "a hidden form takes no press";
 }
 
+TEST_F(WindowInputTest, ATapClicksTheToolkitsButtonListItemAndTypingRespectsAnInputsRule) {
+    auto root = Pirel::UIRoot::inst();
+    auto button = std::make_shared<Pirel::UIButton>();
+    button->SetXY(10, 10);
+    button->SetSize(80, 30);
+    auto title = std::make_shared<Pirel::UITextField>();
+    title->setText("OK");
+    title->SetSize(80, 30);
+    button->AddChild(title);
+    root->AddChild(button);
+    auto list = std::make_shared<Pirel::UIList>();
+    list->SetXY(10, 60);
+    list->SetSize(80, 60);
+    for (int i = 0; i < 2; ++i) {
+        auto item = Pirel::UIComponent::Create("item" + std::to_string(i));
+        item->SetXY(0, 30.0f * i);
+        item->SetSize(80, 30);
+        list->AddChild(item);
+    }
+    root->AddChild(list);
+    auto digits = std::make_shared<Pirel::UITextInput>();
+    digits->SetXY(110, 10);
+    digits->SetSize(80, 30);
+    digits->setRestrict("[0-9]");
+    root->AddChild(digits);
+    int clicks = 0;
+    std::vector<std::string> items;
+    button->onClick().Add([&] { ++clicks; });
+    list->onClickItem().Add([&](const std::shared_ptr<Pirel::UIObject>& o) { items.push_back(o->name()); });
+
+    Button(30, 20, SDL_BUTTON_LEFT, true);  // on the title, inside the button
+    Button(40, 25, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(clicks, 1) << "a tap on the button's title clicks the button";
+    Button(30, 20, SDL_BUTTON_LEFT, true);
+    Button(150, 150, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(clicks, 1) << "released elsewhere: no click";
+    Button(20, 100, SDL_BUTTON_LEFT, true);
+    Button(20, 100, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(items, (std::vector<std::string>{"item1"}));
+
+    Button(120, 20, SDL_BUTTON_LEFT, true);
+    Button(120, 20, SDL_BUTTON_LEFT, false);
+    for (const char* t : {"4", "x", "2"}) Typed(t);
+    EXPECT_EQ(digits->text(), "42") << "the input's rule drops the letter";
+    Key(SDLK_BACKSPACE, true);
+    EXPECT_EQ(digits->text(), "4");
+    digits->setEditable(false);
+    Typed("7");
+    EXPECT_EQ(digits->text(), "4") << "not editable";
+}
+
 TEST_F(WindowInputTest, AScreenshotIsAPngThatAnOutsideDecoderReads) {
     auto camGo = Engine::GameObject::Create("Main Camera");
     auto cam = camGo->AddComponent<Engine::Camera>();
