@@ -729,11 +729,10 @@ struct Window::Impl {
         return {};
     }
 
-    // The input field that typed text goes to: an editable text input, or a text marked
-    // as an input.
+    // Typed text goes to an editable text input.
     static bool TakesTyping(const Pirel::UITextField& f) {
-        if (auto* in = dynamic_cast<const Pirel::UITextInput*>(&f)) return in->editable();
-        return f.input();
+        auto* in = dynamic_cast<const Pirel::UITextInput*>(&f);
+        return in && in->editable();
     }
     static void SetTyped(Pirel::UITextField& f, std::string text) {
         if (auto* in = dynamic_cast<Pirel::UITextInput*>(&f)) in->Type(text);

@@ -126,7 +126,6 @@ std::shared_ptr<UIObject> Build(const nlohmann::json& d, const std::string& pkg)
         Fill(*t, d);
         t->setText(d.value("text", std::string()));
         t->setFontSize(d.value("fontSize", 24));
-        t->setInput(d.value("input", false));
         if (auto c = d.find("color"); c != d.end() && c->is_string()) {
             // "#RRGGBB" or "#RRGGBBAA"; anything else keeps the default.
             std::string hex = c->get<std::string>();

@@ -207,10 +207,7 @@ public:
     void setFontSize(int s) { fontSize_ = s; }
     uint32_t color() const noexcept { return color_; }
     void setColor(uint32_t rgba) { color_ = rgba; }
-    // An input field takes typed text while it has the keyboard focus.
-    bool input() const noexcept { return input_; }
-    void setInput(bool v) { input_ = v; }
-    // The input field that has the focus (set by a press on it), or none.
+    // The text input that has the keyboard focus (set by a press on it), or none.
     static std::shared_ptr<UITextField> focused();
     static void SetFocused(const std::shared_ptr<UITextField>& field);
 
@@ -218,7 +215,6 @@ private:
     std::string text_;
     int fontSize_ = 24;
     uint32_t color_ = 0x000000FF;
-    bool input_ = false;
 };
 
 // A text the user may type into: `editable` and an optional restriction, a pattern that

@@ -144,7 +144,7 @@ TEST_F(WindowInputTest, ResizeSetsTheScreenAndAMinimisedSizeIsSkipped) {
 
 TEST_F(WindowInputTest, TypedTextGoesIntoTheFocusedInputField) {
     ASSERT_TRUE(Pirel::UIPackage::AddPackageFromText(R"({"name":"Bench","components":[{"name":"Form","width":200,"height":200,
-      "children":[{"type":"text","name":"count","x":10,"y":10,"width":80,"height":30,"input":true,"text":"1"},
+      "children":[{"type":"input","name":"count","x":10,"y":10,"width":80,"height":30,"text":"1"},
                   {"type":"text","name":"label","x":110,"y":10,"width":80,"height":30,"text":"Count"}]}]})"));
     auto form = Pirel::UIPackage::CreateObject("Bench", "Form");
     ASSERT_TRUE(form);
