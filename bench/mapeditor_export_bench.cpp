@@ -89,3 +89,15 @@ void BM_Export10Maps256(benchmark::State& state) {
 BENCHMARK(BM_Export10Maps256)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
 
 }  // namespace
+
+namespace {
+
+// One saved map of 256 x 256 read into its tables (the text in memory: no file work).
+void BM_ReadMap256(benchmark::State& state) {
+    const std::string text = MapText(1, VantorBench::Size(256, 8));
+    for (auto _ : state) benchmark::DoNotOptimize(CreateCSV::ReadMap(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadMap256)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
+
+}  // namespace

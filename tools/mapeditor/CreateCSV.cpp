@@ -5,23 +5,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
-#include "engine/Application.h"
 #include "engine/Debug.h"
 #include "lite/FileIO.h"
 #include "lite/JsonText.h"
 #include "lite/Log.h"
+#include "tools/mapeditor/MapData.h"
+#include "tools/mapeditor/MapEditorConst.h"
+#include "tools/mapeditor/MapJson.h"
+#include "tools/mapeditor/SceneDataManager.h"
 
 namespace fs = std::filesystem;
 using Vantor::Data::CSVData;
 using Vantor::Sys::Log;
 using json = nlohmann::json;
+namespace MapJson = Tarvo::Tools::MapEditor::MapJson;
 
 std::string CreateCSV::sceneCSVSavePath;
 std::string CreateCSV::mapCSVSavePath;
@@ -32,8 +33,8 @@ bool CreateCSV::pathsSet = false;
 namespace {
 
 // A map file larger than this is not a map the editor wrote (a 256 x 256 map with every
-// cell painted is about 20 MiB).
-constexpr uint64_t kMaxMapFile = 512ull << 20;
+// cell painted and grouped is about 28 MiB).
+constexpr uint64_t kMaxMapFile = 1ull << 30;
 
 const CSVData::Row kSceneNames{"ID", "Name", "GridWidth", "GridHeight", "RangeMinX",
                                "RangeMinY", "RangeMaxX", "RangeMaxY", "CenterX", "CenterY"};
@@ -59,278 +60,159 @@ CSVData WithHeader(const CSVData::Row& names, const CSVData::Row& descs, const C
     return t;
 }
 
-// The general format of a real with `digits` significant digits: fixed notation for
-// exponents from -5 up to below the digit count, else "1.5E+20"/"1E-05" (at least two
-// exponent digits); no trailing zeros; "NaN", "Infinity", "-Infinity"; negative zero "0".
-std::string GeneralText(double v, int digits) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    if (v == 0) return "0";
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    std::string s(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    auto e = s.find('e');
-    if (e != std::string::npos) s[e] = 'E';
-    return s;
-}
+// The keys a cell or a picture object gives the tables.
+constexpr std::array<std::string_view, 11> kCellKeys{"ID",        "GPosX",    "GPosY",          "UpState",
+                                                     "RightState", "ButtomState", "LeftState", "TileState",
+                                                     "GridGroupState", "ItemState", "GridGroupType"};
+constexpr std::array<std::string_view, 5> kPictureKeys{"Name", "PicturePosX", "PicturePosY", "PictureWidth",
+                                                       "PictureHeight"};
 
-const json* Member(const json& obj, const char* key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
+// Reads a map file's text in one pass into its tables: the root's plain values, one row
+// per element of "Grids" and one per element of "Pictures". Each element's wanted keys
+// are gathered into a small object read by the editor's own value readers, so the
+// tables say what the editor reads from the same file.
+class MapReader {
+public:
+    using string_t = json::string_t;
 
-// A header value as the editor's header reads it: a number, else 0.
-double HeaderNumber(const json& root, const char* key) {
-    const json* v = Member(root, key);
-    return v && v->is_number() ? v->get<double>() : 0.0;
-}
-int32_t HeaderInt(const json& root, const char* key) {
-    const json* v = Member(root, key);
-    if (!v || !v->is_number()) return 0;
-    if (v->is_number_integer()) {
-        const int64_t i = v->get<int64_t>();
-        return i < INT32_MIN || i > INT32_MAX ? 0 : static_cast<int32_t>(i);
+    CreateCSV::MapTables tables;
+    bool notObject = false;
+
+    bool null() { return Passed() || Value(json(nullptr)); }
+    bool boolean(bool v) { return Passed() || Value(json(v)); }
+    bool number_integer(json::number_integer_t v) { return Passed() || Value(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return Passed() || Value(json(v)); }
+    bool number_float(json::number_float_t v, const string_t&) { return Passed() || Value(json(v)); }
+    bool string(string_t& v) { return Passed() || Value(json(std::move(v))); }
+    bool binary(json::binary_t&) { return Passed() || Value(json()); }
+
+    bool start_object(size_t) {
+        if (!Open()) return false;
+        if (depth_ == 1) return true;  // the root
+        if (depth_ == 3 && list_ != List::None && skipFrom_ == 0) {
+            element_ = json::object();
+            inElement_ = true;
+            return true;
+        }
+        if (skipFrom_ == 0) skipFrom_ = depth_;
+        return true;
     }
-    const double d = v->get<double>();
-    return std::isfinite(d) && std::fabs(d) < 2147483647.0 ? static_cast<int32_t>(d) : 0;
-}
+    bool end_object() { return Close(); }
+    bool start_array(size_t) {
+        if (!Open()) return false;
+        if (depth_ == 1) {
+            notObject = true;
+            return false;
+        }
+        if (depth_ == 2 && skipFrom_ == 0 && (rootKey_ == "Grids" || rootKey_ == "Pictures")) {
+            list_ = rootKey_ == "Grids" ? List::Grids : List::Pictures;
+            auto& t = list_ == List::Grids ? tables.map : tables.pictures;
+            t = list_ == List::Grids ? WithHeader(kMapNames, kMapDescs, kMapTypes)
+                                     : WithHeader(kPictureNames, kPictureDescs, kPictureTypes);
+            tables.header.erase(rootKey_);
+            return true;
+        }
+        if (skipFrom_ == 0) skipFrom_ = depth_;
+        return true;
+    }
+    bool end_array() { return Close(); }
+    bool key(string_t& k) {
+        if (depth_ == 1) {
+            rootKey_ = k;
+        } else if (inElement_ && depth_ == 3 && skipFrom_ == 0) {
+            elementKey_ = Wanted(k) ? std::move(k) : std::string();
+        }
+        return true;
+    }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-// The id of a map file: its name up to the first "." as a whole number.
-std::optional<int32_t> MapIdOf(std::string_view fileName) {
-    std::string_view stem = fileName.substr(0, fileName.find('.'));
-    int32_t id = 0;
-    auto r = std::from_chars(stem.data(), stem.data() + stem.size(), id);
-    if (stem.empty() || r.ec != std::errc() || r.ptr != stem.data() + stem.size()) return std::nullopt;
-    return id;
-}
+private:
+    enum class List { None, Grids, Pictures };
+
+    bool Open() {
+        if (++depth_ > static_cast<int>(Vantor::Json::MaxDepth)) return false;
+        return true;
+    }
+    bool Close() {
+        if (skipFrom_ == depth_) {
+            skipFrom_ = 0;
+            // A nested value in place of a plain one: as if it were not there.
+            if (depth_ == 2) Replaced(rootKey_);
+            else if (depth_ == 3 && list_ != List::None) Row(json::object());
+            else if (depth_ == 4 && inElement_ && !elementKey_.empty()) element_.erase(elementKey_);
+        } else if (skipFrom_ == 0) {
+            if (depth_ == 3 && inElement_) {
+                Row(element_);
+                inElement_ = false;
+            } else if (depth_ == 2 && list_ != List::None) {
+                list_ = List::None;
+            }
+        }
+        --depth_;
+        return true;
+    }
+    // A value nothing reads: inside a nested value passed over, or under a key of an
+    // element that the tables do not use.
+    bool Passed() const noexcept {
+        return depth_ > 0 && (skipFrom_ != 0 || (depth_ == 3 && inElement_ && elementKey_.empty()));
+    }
+    bool Value(json v) {
+        if (depth_ == 0) {
+            notObject = true;
+            return false;
+        }
+        if (skipFrom_ != 0) return true;
+        if (depth_ == 1) {
+            Replaced(rootKey_);
+            tables.header[rootKey_] = std::move(v);
+        } else if (depth_ == 2 && list_ != List::None) {
+            Row(json::object());  // an element that is no object gives an empty row
+        } else if (depth_ == 3 && inElement_ && !elementKey_.empty()) {
+            element_[elementKey_] = std::move(v);
+        }
+        return true;
+    }
+    // A root key given again replaces what it gave before.
+    void Replaced(const std::string& k) {
+        if (k == "Grids") tables.map.reset();
+        if (k == "Pictures") tables.pictures.reset();
+        tables.header.erase(k);
+    }
+    bool Wanted(const std::string& k) const {
+        if (list_ == List::Grids) return std::find(kCellKeys.begin(), kCellKeys.end(), k) != kCellKeys.end();
+        return std::find(kPictureKeys.begin(), kPictureKeys.end(), k) != kPictureKeys.end();
+    }
+    void Row(const json& e) {
+        if (list_ == List::Grids) {
+            const int32_t side = (MapJson::GetBool(e, "UpState") ? 8 : 0) + (MapJson::GetBool(e, "RightState") ? 4 : 0) +
+                                 (MapJson::GetBool(e, "ButtomState") ? 2 : 0) + (MapJson::GetBool(e, "LeftState") ? 1 : 0);
+            row_.assign({MapJson::ValueText(e, "ID"), MapJson::ValueText(e, "GPosX"), MapJson::ValueText(e, "GPosY"),
+                         std::to_string(side), MapJson::ValueText(e, "TileState"),
+                         MapJson::ValueText(e, "GridGroupState"), MapJson::ValueText(e, "ItemState"),
+                         MapJson::ValueText(e, "GridGroupType")});
+            tables.map->AddLine(row_);
+        } else if (list_ == List::Pictures) {
+            row_.assign({std::to_string(pictureIndex_++), MapJson::ValueText(e, "PicturePosX"),
+                         MapJson::ValueText(e, "PicturePosY"), MapJson::ValueText(e, "PictureWidth"),
+                         MapJson::ValueText(e, "PictureHeight"), MapJson::ValueText(e, "Name")});
+            tables.pictures->AddLine(row_);
+        }
+    }
+
+    int depth_ = 0;
+    int skipFrom_ = 0;  // the depth of a nested value being passed over; 0: none
+    List list_ = List::None;
+    std::string rootKey_, elementKey_;
+    bool inElement_ = false;
+    json element_;
+    CSVData::Row row_;
+    int32_t pictureIndex_ = 0;
+};
 
 bool IsDirNoFollow(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(fs::symlink_status(p, ec));
 }
-
-}  // namespace
-
-// ---- Paths
-
-void CreateCSV::SetAssetFolder(std::string_view assets) {
-    std::string a(assets);
-    while (a.size() > 1 && a.back() == '/') a.pop_back();
-    sceneCSVSavePath = a + "/Tools/MapEditor/Export/data_scene.csv";
-    mapCSVSavePath = a + "/Tools/MapEditor/Export/";
-    jsonPath = a + "/Tools/MapEditor/Save/";
-    ExportFilePath = a + "/Tools/MapEditor/Export";
-    pathsSet = true;
-}
-
-void CreateCSV::SetFolders(std::string_view saveFolder, std::string_view exportFolder) {
-    std::string e(exportFolder);
-    while (e.size() > 1 && e.back() == '/') e.pop_back();
-    ExportFilePath = e;
-    mapCSVSavePath = e + "/";
-    sceneCSVSavePath = e + "/data_scene.csv";
-    jsonPath = std::string(saveFolder);
-    if (!jsonPath.empty() && jsonPath.back() != '/') jsonPath += '/';
-    pathsSet = true;
-}
-
-void CreateCSV::EnsurePaths() {
-    if (!pathsSet) SetAssetFolder(Engine::Application::dataFolder());
-}
-
-bool CreateCSV::CheckFileIsExist() {
-    EnsurePaths();
-    std::error_code ec;
-    if (IsDirNoFollow(ExportFilePath)) return true;
-    fs::create_directories(ExportFilePath, ec);
-    if (ec) {
-        Log::Error("Create dir error : " + ExportFilePath + " : " + ec.message());
-        return false;
-    }
-    return true;
-}
-
-// ---- Reading the save folder
-
-std::optional<std::vector<CreateCSV::MapFile>> CreateCSV::ReadMaps(std::string_view saveFolder) {
-    const fs::path folder{std::string(saveFolder)};
-    if (!IsDirNoFollow(folder)) {
-        Engine::Debug::LogError("File is Not Exist :" + std::string(saveFolder));
-        return std::nullopt;
-    }
-    struct Entry {
-        int32_t id;
-        fs::path path;
-    };
-    std::vector<Entry> entries;
-    bool anyFile = false;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (!it->is_regular_file(sec)) continue;
-        anyFile = true;
-        const std::string name = it->path().filename().string();
-        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".save") != 0) continue;
-        auto id = MapIdOf(name);
-        if (!id) {
-            Engine::Debug::LogError("Map file name is not a map id : " + it->path().string());
-            continue;
-        }
-        entries.push_back({*id, it->path()});
-    }
-    if (ec) {
-        Log::Error("Cannot list the save folder : " + std::string(saveFolder) + " : " + ec.message());
-        return std::nullopt;
-    }
-    if (!anyFile) {
-        Engine::Debug::LogError("No Data in File ! " + std::string(saveFolder));
-        return std::nullopt;
-    }
-    // By id: the folder's own order differs from one file system to the next.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.id != b.id ? a.id < b.id : a.path.filename() < b.path.filename();
-    });
-    std::vector<MapFile> maps;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (i > 0 && entries[i - 1].id == e.id) {
-            Engine::Debug::LogError("Two map files for map " + std::to_string(e.id) + ", left out : " + e.path.string());
-            continue;
-        }
-        std::optional<std::string> text;
-        try {
-            text = Vantor::Utils::FileIO::ReadText(e.path.string(), {.maxSize = kMaxMapFile, .followLink = false});
-        } catch (const std::exception&) {
-            text.reset();
-        }
-        if (!text || text->empty()) {
-            Engine::Debug::Log("Read save record error : " + e.path.string());
-            continue;
-        }
-        json root = Vantor::Json::Parse(*text);
-        if (root.is_discarded() || !root.is_object()) {
-            Engine::Debug::Log("Json format error : " + e.path.string());
-            continue;
-        }
-        maps.push_back({e.id, std::move(root)});
-    }
-    return maps;
-}
-
-// ---- Texts
-
-std::string CreateCSV::FloatText(float v) { return GeneralText(static_cast<double>(v), 7); }
-
-std::string CreateCSV::ValueText(const json* v) {
-    if (!v || v->is_null()) return {};
-    switch (v->type()) {
-        case json::value_t::string: return v->get_ref<const std::string&>();
-        case json::value_t::number_integer: return std::to_string(v->get<int64_t>());
-        case json::value_t::number_unsigned: return std::to_string(v->get<uint64_t>());
-        case json::value_t::number_float: return GeneralText(v->get<double>(), 15);
-        default: return v->dump();
-    }
-}
-
-int32_t CreateCSV::SideOf(const json& cell) {
-    auto flag = [&](const char* key) {
-        const json* v = Member(cell, key);
-        return v && v->is_boolean() && v->get<bool>() ? 1 : 0;
-    };
-    return flag("UpState") * 8 + flag("RightState") * 4 + flag("ButtomState") * 2 + flag("LeftState");
-}
-
-// ---- Tables
-
-CSVData CreateCSV::SceneTable(const std::vector<MapFile>& maps) {
-    CSVData t = WithHeader(kSceneNames, kSceneDescs, kSceneTypes);
-    for (const MapFile& m : maps) {
-        const json* name = Member(m.root, "Name");
-        auto f = [&](const char* key) { return FloatText(static_cast<float>(HeaderNumber(m.root, key))); };
-        t.AddLine({std::to_string(m.id), name && name->is_string() ? name->get<std::string>() : std::string(),
-                   std::to_string(HeaderInt(m.root, "MapWidth")), std::to_string(HeaderInt(m.root, "MapHeight")),
-                   f("CameraMinX"), f("CameraMinY"), f("CameraMaxX"), f("CameraMaxY"), f("CenterX"), f("CenterY")});
-    }
-    return t;
-}
-
-std::optional<CSVData> CreateCSV::MapTable(const json& root) {
-    const json* grids = Member(root, "Grids");
-    if (!grids || !grids->is_array()) return std::nullopt;
-    CSVData t = WithHeader(kMapNames, kMapDescs, kMapTypes);
-    CSVData::Row row(kMapNames.size());
-    for (const json& cell : *grids) {
-        row[0] = ValueText(Member(cell, "ID"));
-        row[1] = ValueText(Member(cell, "GPosX"));
-        row[2] = ValueText(Member(cell, "GPosY"));
-        row[3] = std::to_string(SideOf(cell));
-        row[4] = ValueText(Member(cell, "TileState"));
-        row[5] = ValueText(Member(cell, "GridGroupState"));
-        row[6] = ValueText(Member(cell, "ItemState"));
-        row[7] = ValueText(Member(cell, "GridGroupType"));
-        t.AddLine(row);
-    }
-    return t;
-}
-
-std::optional<CSVData> CreateCSV::PictureTable(const json& root) {
-    const json* pictures = Member(root, "Pictures");
-    if (!pictures || !pictures->is_array()) return std::nullopt;
-    CSVData t = WithHeader(kPictureNames, kPictureDescs, kPictureTypes);
-    int32_t index = 0;
-    for (const json& p : *pictures) {
-        t.AddLine({std::to_string(index++), ValueText(Member(p, "PicturePosX")), ValueText(Member(p, "PicturePosY")),
-                   ValueText(Member(p, "PictureWidth")), ValueText(Member(p, "PictureHeight")),
-                   ValueText(Member(p, "Name"))});
-    }
-    return t;
-}
-
-// ---- Writing
-
-bool CreateCSV::WriteTable(const std::string& path, const CSVData& table) {
-    std::string text = "\xEF\xBB\xBF";
-    text += table.ToCSVData();
-    if (Log::DebugEnabled()) Log::Debug("[write] " + path + " size : " + std::to_string(text.size()));
-    try {
-        // The whole folder is swapped in at the end and flushed then; the files need no
-        // flush of their own.
-        Vantor::Utils::FileIO::WriteText(path, text, {.sync = false, .createFolders = true});
-        return true;
-    } catch (const std::exception& e) {
-        Log::Error("Write text file error : " + path + " : " + e.what());
-        return false;
-    }
-}
-
-bool CreateCSV::SaveSceneToCSV(std::string_view folder, const std::vector<MapFile>& maps) {
-    return WriteTable(Vantor::Utils::FileIO::Combine(folder, "data_scene.csv"), SceneTable(maps));
-}
-
-bool CreateCSV::SaveMapToCSV(std::string_view folder, const std::vector<MapFile>& maps) {
-    bool ok = true;
-    for (const MapFile& m : maps) {
-        auto t = MapTable(m.root);
-        if (!t) continue;
-        ok &= WriteTable(Vantor::Utils::FileIO::Combine(folder, "data_map_" + std::to_string(m.id) + ".csv"), *t);
-    }
-    return ok;
-}
-
-bool CreateCSV::SavePictureToCSV(std::string_view folder, const std::vector<MapFile>& maps) {
-    bool ok = true;
-    for (const MapFile& m : maps) {
-        auto t = PictureTable(m.root);
-        if (!t) continue;
-        ok &= WriteTable(Vantor::Utils::FileIO::Combine(folder, "data_picture_" + std::to_string(m.id) + ".csv"), *t);
-    }
-    return ok;
-}
-
-// ---- The whole export
-
-namespace {
 
 // Flushes every file of the folder and the folder itself.
 bool SyncFolder(const fs::path& dir) {
@@ -350,27 +232,150 @@ bool SyncFolder(const fs::path& dir) {
 }
 
 void SyncParent(const fs::path& p) {
-    int fd = ::open(p.parent_path().empty() ? "." : p.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const fs::path parent = p.parent_path();
+    int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
+std::string WithSlash(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
 }  // namespace
+
+// ---- Paths
+
+void CreateCSV::SetAssetFolder(std::string_view assets) {
+    std::string a(assets);
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
+    SetFolders(a + "/Tools/MapEditor/Save/", a + "/Tools/MapEditor/Export");
+}
+
+void CreateCSV::SetFolders(std::string_view saveFolder, std::string_view exportFolder) {
+    std::string e(exportFolder);
+    while (e.size() > 1 && e.back() == '/') e.pop_back();
+    ExportFilePath = e;
+    mapCSVSavePath = e + "/";
+    sceneCSVSavePath = e + "/data_scene.csv";
+    jsonPath = WithSlash(std::string(saveFolder));
+    pathsSet = true;
+}
+
+void CreateCSV::EnsurePaths() {
+    if (pathsSet) return;
+    SetFolders(MapEditor::Sys::MapEditorConst::SaveFolder(),
+               MapEditor::Sys::MapEditorConst::AssetsPath + "/Tools/MapEditor/Export");
+}
+
+bool CreateCSV::CheckFileIsExist() {
+    EnsurePaths();
+    if (IsDirNoFollow(ExportFilePath)) return true;
+    std::error_code ec;
+    fs::create_directories(ExportFilePath, ec);
+    if (ec) {
+        Log::Error("Create dir error : " + ExportFilePath + " : " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+// ---- Tables
+
+std::string CreateCSV::FloatText(float v) { return MapJson::FloatText7(v); }
+
+std::optional<CreateCSV::MapTables> CreateCSV::ReadMap(std::string_view text) {
+    MapReader reader;
+    reader.tables.header = json::object();
+    const bool ok = json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true, false);
+    if (!ok || reader.notObject) return std::nullopt;
+    return std::move(reader.tables);
+}
+
+CSVData CreateCSV::SceneTable() { return WithHeader(kSceneNames, kSceneDescs, kSceneTypes); }
+
+CSVData::Row CreateCSV::SceneRow(int32_t id, const json& header) {
+    Tarvo::Tools::MapEditor::MapData d;
+    d.InitJson(header);
+    return {std::to_string(id),     d.mapName,
+            std::to_string(d.mapWidth), std::to_string(d.mapHeight),
+            FloatText(d.CameraMinX), FloatText(d.CameraMinY),
+            FloatText(d.CameraMaxX), FloatText(d.CameraMaxY),
+            FloatText(d.CenterX),    FloatText(d.CenterY)};
+}
+
+// ---- Writing
+
+bool CreateCSV::WriteTable(const std::string& path, const CSVData& table) {
+    std::string text = "\xEF\xBB\xBF";
+    text += table.ToCSVData();
+    if (Log::DebugEnabled()) Log::Debug("[write] " + path + " size : " + std::to_string(text.size()));
+    try {
+        // The whole folder is flushed once before it is swapped in.
+        Vantor::Utils::FileIO::WriteText(path, text, {.sync = false, .createFolders = true});
+        return true;
+    } catch (const std::exception& e) {
+        Log::Error("Write text file error : " + path + " : " + e.what());
+        return false;
+    }
+}
+
+bool CreateCSV::WriteAll(const std::string& folder, const std::vector<int32_t>& ids) {
+    using Vantor::Utils::FileIO::Combine;
+    bool ok = true;
+    CSVData scene = SceneTable();
+    // One map at a time: its file is read once and its tables written before the next.
+    for (int32_t id : ids) {
+        const std::string path = jsonPath + std::to_string(id) + ".save";
+        std::optional<std::string> text;
+        try {
+            text = Vantor::Utils::FileIO::ReadText(path, {.maxSize = kMaxMapFile, .followLink = false});
+        } catch (const std::exception& e) {
+            Log::Error("Read text file error : " + path + " : " + e.what());
+        }
+        if (!text || text->empty()) {
+            Engine::Debug::Log("Read save record error : " + path);
+            continue;
+        }
+        auto tables = ReadMap(*text);
+        text.reset();
+        if (!tables) {
+            Engine::Debug::Log("Json format error : " + path);
+            continue;
+        }
+        scene.AddLine(SceneRow(id, tables->header));
+        if (tables->map) ok &= WriteTable(Combine(folder, "data_map_" + std::to_string(id) + ".csv"), *tables->map);
+        if (tables->pictures)
+            ok &= WriteTable(Combine(folder, "data_picture_" + std::to_string(id) + ".csv"), *tables->pictures);
+    }
+    ok &= WriteTable(Combine(folder, "data_scene.csv"), scene);
+    return ok;
+}
+
+// ---- The whole export
 
 bool CreateCSV::CreateCSVFiles() {
     EnsurePaths();
-    auto maps = ReadMaps(jsonPath);
-    if (!maps) {
+    auto ids = Tarvo::Tools::MapEditor::SceneDataManager::GetAllMaps(jsonPath);
+    if (!ids) {
         Log::Error("Export not made, the previous export is kept : " + ExportFilePath);
         return false;
     }
+    // Rows by map id; an id listed twice ("01.save" beside "1.save") once.
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+
     const fs::path target = fs::path(ExportFilePath).lexically_normal();
-    fs::path name = target.filename();
-    if (name.empty()) name = target.parent_path().filename();
+    const fs::path name = target.filename();
     const fs::path parent = target.parent_path();
     std::error_code ec;
+    if (name.empty() || name == "." || name == "..") {
+        Log::Error("Export folder has no name of its own : " + ExportFilePath);
+        return false;
+    }
     if (!parent.empty()) fs::create_directories(parent, ec);
     if (fs::exists(fs::symlink_status(target, ec)) && !IsDirNoFollow(target)) {
         Log::Error("Export folder is not a folder : " + ExportFilePath);
@@ -384,9 +389,7 @@ bool CreateCSV::CreateCSVFiles() {
         return false;
     }
     // Every table is written, and each failure logged, before anything is decided.
-    bool ok = SaveSceneToCSV(temp.string(), *maps);
-    ok &= SaveMapToCSV(temp.string(), *maps);
-    ok &= SavePictureToCSV(temp.string(), *maps);
+    bool ok = WriteAll(temp.string(), *ids);
     if (ok && !SyncFolder(temp)) {
         Log::Error("Cannot flush the export : " + temp.string());
         ok = false;
@@ -398,7 +401,9 @@ bool CreateCSV::CreateCSVFiles() {
     }
     // The new folder takes the old one's place in one step; the old one is then removed.
     if (IsDirNoFollow(target)) {
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+            fs::remove_all(temp, ec);  // now the old export
+        } else {
             // A file system without the exchange: the old folder goes aside first.
             const fs::path aside = parent / Vantor::Utils::FileIO::TemporaryName(name.string());
             fs::rename(target, aside, ec);
@@ -411,8 +416,6 @@ bool CreateCSV::CreateCSVFiles() {
                 return false;
             }
             fs::remove_all(aside, ec);
-        } else {
-            fs::remove_all(temp, ec);  // now the old export
         }
     } else {
         fs::rename(temp, target, ec);

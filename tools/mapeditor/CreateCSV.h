@@ -21,7 +21,7 @@
 class CreateCSV {
 public:
     // The folders, set from the editor's asset folder when the class is first used
-    // (the engine's data folder until SetAssetFolder names another).
+    // (MapEditorConst::AssetsPath, and its save folder, until they are set here).
     static std::string sceneCSVSavePath;  // <assets>/Tools/MapEditor/Export/data_scene.csv
     static std::string mapCSVSavePath;    // <assets>/Tools/MapEditor/Export/
     static std::string jsonPath;          // <assets>/Tools/MapEditor/Save/ (the save folder)
@@ -37,40 +37,28 @@ public:
     // Creates the export folder when it does not exist.
     static bool CheckFileIsExist();
 
-    // One map file as the exporter reads it: the id from the file name and the parsed root.
-    struct MapFile {
-        int32_t id = 0;
-        nlohmann::json root;
+    // One map file's tables, read from its text in one pass (the file is never held
+    // as a document): the header values, the cell table (none without a "Grids" array)
+    // and the picture table (none without a "Pictures" array).
+    struct MapTables {
+        nlohmann::json header;  // the root's plain values ("Name", "MapWidth", ...)
+        std::optional<Vantor::Data::CSVData> map;
+        std::optional<Vantor::Data::CSVData> pictures;
     };
-    // The map files of the save folder in listing order; files that cannot be read or
-    // parsed are left out (with their console line). None when the folder is missing or
-    // holds no file at all.
-    static std::optional<std::vector<MapFile>> ReadMaps(std::string_view saveFolder);
-
-    // The tables, from plain data.
-    static Vantor::Data::CSVData SceneTable(const std::vector<MapFile>& maps);
-    // None when the map has no "Grids" array (no picture table: no "Pictures" array).
-    static std::optional<Vantor::Data::CSVData> MapTable(const nlohmann::json& root);
-    static std::optional<Vantor::Data::CSVData> PictureTable(const nlohmann::json& root);
-
-    // The three tables written into a folder: data_scene.csv, data_map_<id>.csv and
-    // data_picture_<id>.csv. False when any table could not be written (each failure is
-    // logged; the others are still written).
-    static bool SaveSceneToCSV(std::string_view folder, const std::vector<MapFile>& maps);
-    static bool SaveMapToCSV(std::string_view folder, const std::vector<MapFile>& maps);
-    static bool SavePictureToCSV(std::string_view folder, const std::vector<MapFile>& maps);
+    // None when the text is not a JSON object (or nests deeper than the JSON limit).
+    static std::optional<MapTables> ReadMap(std::string_view text);
+    // The scene table's header rows, and the row of one map.
+    static Vantor::Data::CSVData SceneTable();
+    static Vantor::Data::CSVData::Row SceneRow(int32_t id, const nlohmann::json& header);
 
     // A float as the general text with up to 7 significant digits ("-10", "2.5", "1.92",
-    // "1E-05"); a JSON value as the document model gives its text (strings as they are,
-    // whole numbers in decimal, other numbers with up to 15 significant digits, null and
-    // a missing value empty).
+    // "1E-05").
     static std::string FloatText(float v);
-    static std::string ValueText(const nlohmann::json* v);
-    // Up * 8 + Right * 4 + Buttom * 2 + Left, each flag true = 1, anything else 0.
-    static int32_t SideOf(const nlohmann::json& cell);
 
 private:
     static void EnsurePaths();
     static bool WriteTable(const std::string& path, const Vantor::Data::CSVData& table);
+    // Builds every table into a folder; false when any could not be written.
+    static bool WriteAll(const std::string& folder, const std::vector<int32_t>& ids);
     static bool pathsSet;
 };

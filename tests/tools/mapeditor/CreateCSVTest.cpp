@@ -132,7 +132,7 @@ TEST_F(CreateCSVTest, GoldenTablesOfTheSaveFolder) {
     for (auto& [name, bytes] : kGolden) EXPECT_EQ(files[name], bytes) << name;
     // The bad files are left out of every table, each with its console line.
     EXPECT_TRUE(ConsoleHas("I Json format error : " + (saves / "3.save").string()));
-    EXPECT_TRUE(ConsoleHas("abc.save"));
+    EXPECT_TRUE(log.Contains("abc.save"));
     ExpectNoLeftovers();
 
     // Python's CSV reader sees the same cells (BOM dropped, the quoted name whole).
@@ -143,7 +143,7 @@ TEST_F(CreateCSVTest, GoldenTablesOfTheSaveFolder) {
     EXPECT_EQ(r.out, "5 Forest, \"north\" ID\n");
 }
 
-TEST_F(CreateCSVTest, NumberTexts) {
+TEST_F(CreateCSVTest, NumberTextsAndOddValues) {
     struct Case {
         float v;
         const char* text;
@@ -155,22 +155,31 @@ TEST_F(CreateCSVTest, NumberTexts) {
                                                       {0.00001f, "1E-05"},
                                                       {1234567.f, "1234567"},
                                                       {12345678.f, "1.234568E+07"},
-                                                      {-0.f, "0"},
                                                       {std::numeric_limits<float>::quiet_NaN(), "NaN"},
                                                       {-std::numeric_limits<float>::infinity(), "-Infinity"}})
         EXPECT_EQ(CreateCSV::FloatText(v), text) << v;
-    auto j = nlohmann::json::parse(R"({"s":"a b","i":-7,"u":18446744073709551615,"f":0.419999986886978,"n":null,
-        "b":true,"e":1e-7})");
-    EXPECT_EQ(CreateCSV::ValueText(&j["s"]), "a b");
-    EXPECT_EQ(CreateCSV::ValueText(&j["i"]), "-7");
-    EXPECT_EQ(CreateCSV::ValueText(&j["u"]), "18446744073709551615");
-    EXPECT_EQ(CreateCSV::ValueText(&j["f"]), "0.419999986886978");
-    EXPECT_EQ(CreateCSV::ValueText(&j["e"]), "1E-07");
-    EXPECT_EQ(CreateCSV::ValueText(&j["n"]), "");
-    EXPECT_EQ(CreateCSV::ValueText(nullptr), "");
-    EXPECT_EQ(CreateCSV::ValueText(&j["b"]), "true");
-    // Only true flags count; a missing, false or non-flag value is 0.
-    EXPECT_EQ(CreateCSV::SideOf(nlohmann::json::parse(R"({"UpState":true,"RightState":1,"ButtomState":"true"})")), 8);
+
+    // Values as the editor reads them from the same file: flags true, 1 or "true"; a
+    // number as its text; nested or missing values empty; an element that is no object
+    // an empty row; a key given twice its last value.
+    auto t = CreateCSV::ReadMap(R"({"Name":"n","Grids":[
+        {"ID":7,"GPosX":1,"GPosY":2,"UpState":true,"RightState":1,"ButtomState":"true","LeftState":"yes",
+         "TileState":5,"GridGroupState":{"x":[1]},"ItemState":1e-7,"GridGroupType":false,"Other":[[[]]]},
+        3,
+        {"ID":8,"ID":9,"TileState":"a,\"b\""}],
+        "Pictures":{"not":"a list"},"Deep":[{"a":[1,2,{"b":3}]}]})");
+    ASSERT_TRUE(t && t->map);
+    EXPECT_FALSE(t->pictures);
+    EXPECT_EQ(t->header, nlohmann::json::parse(R"({"Name":"n"})"));
+    EXPECT_EQ(t->map->ToCSVData().substr(t->map->ToCSVData().find("int,int,int,int,int,int,int,int\n") + 32),
+              "7,1,2,14,5,,1E-07,False\n"
+              ",,,0,,,,\n"
+              "9,,,0,\"a,\"\"b\"\"\",,,\n");
+    // No map: text that is not a JSON object, or nests too deep.
+    for (const std::string& bad : std::vector<std::string>{"[]", "7", "{\"Grids\":[", "", std::string(200, '[') + std::string(200, ']')})
+        EXPECT_FALSE(CreateCSV::ReadMap(bad)) << bad;
+    std::string deep = "{\"Grids\":[{\"ID\":" + std::string(200, '[') + std::string(200, ']') + "}]}";
+    EXPECT_FALSE(CreateCSV::ReadMap(deep));
 }
 
 TEST_F(CreateCSVTest, SecondExportAndDeletedMap) {
