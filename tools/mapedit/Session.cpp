@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Debug.h"
 #include "game/GameConst.h"
+#include "lite/Log.h"
 #include "lite/FileIO.h"
 #include "lite/JsonText.h"
 #include "res/DevelopAssetSource.h"
@@ -58,16 +60,55 @@ void RequireRow(const Vantor::Data::CSVData& table, const std::string& tableName
         throw CommandError(what + " " + id + " is not in the table " + tableName);
 }
 
+class StreamAppender : public Vantor::Sys::ILogAppender {
+public:
+    explicit StreamAppender(std::ostream& err) : err_(err) {}
+    void Record(Vantor::Sys::LogType type, std::string_view msg, const Vantor::Sys::Exception* ex) override {
+        err_ << (type == Vantor::Sys::LogType::Error ? "[Error] " : "[Info]  ") << msg;
+        if (ex) err_ << "\n" << ex->Message();
+        err_ << "\n";
+    }
+
+private:
+    std::ostream& err_;
+};
+
+void ConsoleTo(std::ostream* err) {
+    if (!err) {
+        Vantor::Sys::Log::SetAppender(std::make_shared<Vantor::Sys::EmptyLogger>());
+        Engine::Debug::SetHandler([](Engine::LogSeverity, std::string_view) {});
+        return;
+    }
+    Vantor::Sys::Log::SetAppender(std::make_shared<StreamAppender>(*err));
+    Engine::Debug::SetHandler([err](Engine::LogSeverity s, std::string_view t) {
+        *err << (s == Engine::LogSeverity::Error ? "[Error] " : "[Info]  ") << t << "\n";
+    });
+}
+
+// Whether a map file has an item anchor (a cell with "ItemState" and "ItemWeight" 1).
+bool HasItems(const nlohmann::json& root) {
+    auto grids = root.find("Grids");
+    if (grids == root.end() || !grids->is_array()) return false;
+    for (auto& c : *grids)
+        if (c.is_object() && c.contains("ItemState") && c.value("ItemWeight", 0) == 1) return true;
+    return false;
+}
+
 }  // namespace
 
-Session::Session(const Folders& folders, std::ostream& out) : out_(out) {
+Session::Session(const Folders& folders, std::ostream& out, std::ostream& err) : out_(out), err_(err) {
+    Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Info;
     MapEditorConst::Reset();
     MapEditorConst::AssetsPath = folders.assets;
     MapEditorScene::Options options;
     options.assetsPath = folders.assets;
     options.startEngine = false;
     scene_ = std::make_unique<MapEditorScene>(options);
+    // The asset folder's tables are looked for only when no table folder replaces them.
+    const bool assetTables = folders.tables.empty() && fs::is_directory(folders.assets);
+    ConsoleTo(assetTables ? &err_ : nullptr);
     scene_->Start();
+    ConsoleTo(&err_);
     if (!folders.tables.empty()) {
         for (auto& t : folders.tables)
             if (!fs::is_directory(t)) throw CommandError("table folder not found: " + t);
@@ -76,6 +117,8 @@ Session::Session(const Folders& folders, std::ostream& out) : out_(out) {
         MapEditorConst::ItemsData = MapEditorUtils::GetData("10_item");
         MapEditorConst::GridsData = MapEditorUtils::GetData("13_block");
     }
+    if (MapEditorConst::ItemsData.Length() <= 0 && MapEditorConst::GridsData.Length() <= 0)
+        err_ << "mapedit: note: no game tables (10_item, 13_block) found; items cannot be placed (give --tables DIR)\n";
     if (!folders.saves.empty()) MapEditorConst::SaveFolderPath = folders.saves;
     saveFolder_ = MapEditorConst::SaveFolder();
     exportFolder_ = !folders.exportFolder.empty() ? folders.exportFolder : folders.assets + "/Tools/MapEditor/Export";
@@ -247,7 +290,7 @@ bool Session::Run(const std::vector<std::string>& words) {
     };
 
     if (cNew->parsed()) {
-        if (SceneDataManager::IsExistMap(std::to_string(id)))
+        if (fs::is_directory(saveFolder_) && SceneDataManager::IsExistMap(std::to_string(id)))
             throw CommandError("map " + std::to_string(id) + " exists already in " + saveFolder_ +
                                " (open it, or choose another id)");
         if (name.empty()) throw CommandError("the map needs a name");
@@ -257,8 +300,13 @@ bool Session::Run(const std::vector<std::string>& words) {
         MapEditorConst::CurrentMapID = id;
         PrintHeader();
     } else if (cOpen->parsed()) {
-        if (!SceneDataManager::IsExistMap(std::to_string(id)))
+        if (!fs::is_directory(saveFolder_) || !SceneDataManager::IsExistMap(std::to_string(id)))
             throw CommandError("map " + std::to_string(id) + " is not in " + saveFolder_);
+        // Items are placed again from the item table: without it they would be lost.
+        auto root = SceneDataManager::GetJsonDataByID(id);
+        if (root && HasItems(*root) && MapEditorConst::ItemsData.Length() <= 0)
+            throw CommandError("map " + std::to_string(id) +
+                               " has items and there is no item table to place them with (give --tables DIR)");
         if (!scene_->Store().OpenMap(id))
             throw CommandError("map " + std::to_string(id) + " cannot be opened (see the lines above)");
         PrintHeader();

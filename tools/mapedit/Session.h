@@ -40,7 +40,9 @@ struct CellView {
 
 class Session {
 public:
-    Session(const Folders& folders, std::ostream& out);
+    // What the commands print goes to `out`; log records and the engine's console lines
+    // go to `err` (the session installs both sinks).
+    Session(const Folders& folders, std::ostream& out, std::ostream& err);
     ~Session();
 
     // Runs one command; false for "quit". Raises CommandError (bad input or a refused
@@ -68,6 +70,7 @@ private:
 
     std::unique_ptr<MapEditorScene> scene_;
     std::ostream& out_;
+    std::ostream& err_;
     std::string saveFolder_;
     std::string exportFolder_;
 };

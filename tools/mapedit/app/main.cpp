@@ -12,22 +12,9 @@
 #include <fstream>
 #include <iostream>
 
-#include "engine/Debug.h"
-#include "lite/Log.h"
 #include "tools/mapedit/Session.h"
 
 namespace {
-
-// Log records and the engine's console lines go to standard error; standard output
-// holds only what the commands print.
-class StderrAppender : public Vantor::Sys::ILogAppender {
-public:
-    void Record(Vantor::Sys::LogType type, std::string_view msg, const Vantor::Sys::Exception* ex) override {
-        std::cerr << (type == Vantor::Sys::LogType::Error ? "[Error] " : "[Info]  ") << msg;
-        if (ex) std::cerr << "\n" << ex->Message();
-        std::cerr << "\n";
-    }
-};
 
 int Fail(const std::string& where, const std::string& msg, int code) {
     std::cout.flush();
@@ -48,7 +35,8 @@ int main(int argc, char** argv) {
     std::string script;
     CLI::App app("The map editor's maps on the command line: edit, save and export them.", "mapedit");
     app.add_option("--assets", folders.assets, "the editor's asset folder (Assets)");
-    app.add_option("--tables", folders.tables, "a folder of game tables (10_item.csv, ...), in place of the asset folder's");
+    app.add_option("--tables", folders.tables, "a folder of game tables (10_item.csv, ...), in place of the asset folder's")
+        ->allow_extra_args(false);
     app.add_option("--saves", folders.saves, "the save folder of the maps, in place of <assets>/Tools/MapEditor/Save");
     app.add_option("--export", folders.exportFolder, "the export folder, in place of <assets>/Tools/MapEditor/Export");
     app.add_option("--script", script, "a file of commands, one per line ('-': standard input)");
@@ -59,12 +47,6 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
-
-    Vantor::Sys::Log::SetAppender(std::make_shared<StderrAppender>());
-    Vantor::Sys::Log::LogLevel = Vantor::Sys::LogType::Info;
-    Engine::Debug::SetHandler([](Engine::LogSeverity s, std::string_view t) {
-        std::cerr << (s == Engine::LogSeverity::Error ? "[Error] " : "[Info]  ") << t << "\n";
-    });
 
     // The commands: those of the command line, then those of the script.
     std::vector<std::vector<std::string>> commands(1);
@@ -95,7 +77,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        MapEdit::Session session(folders, std::cout);
+        MapEdit::Session session(folders, std::cout, std::cerr);
         for (auto& words : commands) {
             if (words.empty()) continue;
             try {
