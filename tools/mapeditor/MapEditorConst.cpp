@@ -36,6 +36,8 @@ std::string MapEditorConst::BrushID(std::string_view brush) {
 
 void MapEditorConst::Reset() {
     UIM.reset();
+    // The editor entity goes with its listeners.
+    if (MEGE && !MEGE->IsDestroyed()) MEGE->Destroy();
     MEGE.reset();
     CurrentMapID = -1;
     currentBrush.clear();

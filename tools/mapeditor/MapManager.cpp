@@ -318,7 +318,9 @@ void MapManager::ClickGrid(Grid& grid, bool leftDown, bool leftHeld) {
 
 // ---- items
 
-std::optional<std::vector<RemovedItem>> MapManager::CreateItem(Grid& grid, const std::string& name) {
+std::optional<std::vector<RemovedItem>> MapManager::CreateItem(Grid& grid, const std::string& nameRef) {
+    // A copy: the caller may pass a cell's own item id, which the placement clears.
+    const std::string name = nameRef;
     std::optional<std::vector<std::string>> row;
     if (auto id = StrictInt(name)) row = MapEditorUtils::GetItemByID(*id);
     if (!row) {
