@@ -1,6 +1,6 @@
 // Start-up of the client program against the reference server on loopback, from
-// process start to the game's entry point: with downloads (an empty data folder) and
-// with the packages cached; and with a 20 MB script package beside the demo's own. Peak
+// process start to the game's entry point and on to the demo's map scene (unpaced
+// frames): with downloads (an empty data folder) and with the packages cached; and with a 20 MB script package beside the demo's own. Peak
 // memory is the client's own (it reports its VmHWM).
 #include <benchmark/benchmark.h>
 
@@ -100,6 +100,7 @@ struct Setup {
 
 struct Run {
     double ms = -1;     // to the entry point, as the client measured it
+    double mapMs = -1;  // to the map scene's start, from the client's time-stamped log
     double rssMb = 0;   // the client's peak resident size
 };
 
@@ -107,12 +108,14 @@ struct Run {
 Run RunClient(Setup& s, bool fresh) {
     if (fresh) fs::remove_all(s.dir / "data");
     VantorTest::ChildProcess p({VANTOR_BINARY_DIR "/game/vantor_client", "--resources", (s.dir / "resources").string(),
-                                "--data", (s.dir / "data").string(), "--fps", "0", "--seconds", "20"});
+                                "--data", (s.dir / "data").string(), "--fps", "0", "--seconds", "20", "--times"});
     Run r;
-    static const std::regex total("total to entry point ([0-9.]+)"), peak("peak resident MB ([0-9.]+)");
+    static const std::regex total("total to entry point ([0-9.]+)"), peak("peak resident MB ([0-9.]+)"),
+        map(R"(^ *([0-9.]+) .*\[Demo\] MapScene\.OnStart)");
     while (auto line = p.ReadLine(30)) {
         std::smatch m;
         if (std::regex_search(*line, m, total)) r.ms = std::stod(m[1]);
+        if (r.mapMs < 0 && std::regex_search(*line, m, map)) r.mapMs = std::stod(m[1]);
         if (std::regex_search(*line, m, peak)) r.rssMb = std::stod(m[1]);
     }
     return r;
@@ -126,14 +129,18 @@ double Median(std::vector<double> v) {
 void Startup(benchmark::State& state, bool fresh) {
     Setup s;
     RunClient(s, true);  // warm the page cache and the first cache
-    std::vector<double> ms, rss;
+    std::vector<double> ms, mapMs, rss;
     for (auto _ : state) {
         const Run r = RunClient(s, fresh);
         if (r.ms < 0) state.SkipWithError("the entry point was not reached");
+        if (r.mapMs < 0) state.SkipWithError("the map scene was not reached");
         ms.push_back(r.ms);
+        mapMs.push_back(r.mapMs);
         rss.push_back(r.rssMb);
     }
     state.counters["to_entry_ms"] = Median(ms);
+    state.counters["to_map_scene_ms"] = Median(mapMs);
+    state.counters["max_to_map_scene_ms"] = mapMs.empty() ? 0 : *std::max_element(mapMs.begin(), mapMs.end());
     state.counters["peak_rss_MB"] = Median(rss);
 }
 

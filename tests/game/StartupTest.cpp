@@ -102,7 +102,7 @@ TEST_F(StartupTest, TwoRunsKeepTheIdentityCountRunsAndReuseThePackages) {
     ClientRun first = Client();
     ASSERT_EQ(first.code, 0) << first.Text();
     EXPECT_TRUE(first.Has("[Demo] Zelk.Tarvo.InitMain.Main: the game's entry point runs")) << first.Text();
-    EXPECT_TRUE(first.Has("[Demo]   item 1002: Golden key x3"));
+    EXPECT_TRUE(first.Has("[Demo] Table data_item: 6 ItemData records"));
     EXPECT_TRUE(first.Has("[Demo] MapScene.OnStart"));
     EXPECT_TRUE(first.Has("the game's entry point Zelk.Tarvo.InitMain.Main ran"));
     auto ucid = Stored("ucid");
