@@ -140,6 +140,7 @@ TEST_F(MapeditTest, BadInputEndsTheRunAndKeepsTheMap) {
         {"open 1 \\; picture bg 0 0 0 10", 1, "a size above 0"},
         {"open 1 \\; picture --remove 3", 1, "there is no picture 3"},
         {"--script missing.txt", 1, "cannot read the script missing.txt"},
+        {"--tables nope open 1", 1, "table folder not found: nope"},
     };
     for (const Case& c : cases) {
         auto r = Mapedit(c.args);
