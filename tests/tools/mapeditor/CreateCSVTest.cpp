@@ -2,6 +2,9 @@
 // the number texts, a second export, and an export that cannot be made.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -213,6 +216,36 @@ TEST_F(CreateCSVTest, NoSaveFolderKeepsThePreviousExport) {
     EXPECT_TRUE(log.Contains("the previous export is kept"));
     fs::remove_all(saves);
     ExpectNoLeftovers();
+}
+
+// A table that cannot be written (here: over the file-size limit) is logged, the other
+// tables are still written, and the old export stays whole.
+TEST_F(CreateCSVTest, TableThatCannotBeWrittenKeepsThePreviousExport) {
+    ASSERT_TRUE(CreateCSV::CreateCSVFiles());
+    auto before = Files(out);
+    std::string cells;
+    for (int i = 0; i < 200; ++i)
+        cells += std::string(i ? "," : "") + R"({"ID":)" + std::to_string(i) + R"(,"GPosX":0,"GPosY":)" +
+                 std::to_string(i) + R"(,"TileState":"5"})";
+    Write(saves / "4.save", R"({"ID":4,"Name":"Long","MapHeight":200,"MapWidth":1,"Grids":[)" + cells + "]}");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2000;  // the big map table (about 3 KB) cannot be written, the others can
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool made = CreateCSV::CreateCSVFiles();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(log.Contains("Write text file error : "));
+    EXPECT_TRUE(log.Contains("data_map_4.csv"));
+    EXPECT_TRUE(log.Contains("the previous export is kept"));
+    EXPECT_EQ(Files(out), before);
+    ExpectNoLeftovers();
+    // With room again the map has its tables.
+    ASSERT_TRUE(CreateCSV::CreateCSVFiles());
+    EXPECT_EQ(Files(out).count("data_map_4.csv"), 1u);
 }
 
 }  // namespace
