@@ -1,7 +1,7 @@
 #include "tools/mapeditor/MapJson.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "lite/StringUtils.h"
@@ -17,16 +17,29 @@ std::string GText(double v, int digits) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    std::string s(buf);
-    // The exponent as the editor's number text writes it: "E+20", "E-05".
-    for (auto& c : s)
-        if (c == 'e') c = 'E';
-    return s;
+    // The same digits as printf's "%.*g", without its locale.
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+    for (char* p = buf; p != r.ptr; ++p)
+        if (*p == 'e') *p = 'E';  // the exponent as "E+20", "E-05"
+    return std::string(buf, r.ptr);
 }
 
-std::string StringText(const std::string& s) {
-    return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+void AppendString(std::string& out, const std::string& s) {
+    // Plain printable ASCII is written as it is; anything else goes through the library's
+    // escaping (control characters, quotes, invalid UTF-8 replaced).
+    bool plain = true;
+    for (unsigned char c : s)
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        out += '"';
+        out += s;
+        out += '"';
+    } else {
+        out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
 }
 
 void Write(const ordered_json& j, std::string& out, int depth) {
@@ -43,7 +56,7 @@ void Write(const ordered_json& j, std::string& out, int depth) {
                 if (!first) out += ",\n";
                 first = false;
                 indent(depth + 1);
-                out += StringText(it.key());
+                AppendString(out, it.key());
                 out += ": ";
                 Write(it.value(), out, depth + 1);
             }
@@ -74,7 +87,18 @@ void Write(const ordered_json& j, std::string& out, int depth) {
             out += FloatText(j.get<double>());
             return;
         case json::value_t::string:
-            out += StringText(j.get_ref<const std::string&>());
+            AppendString(out, j.get_ref<const std::string&>());
+            return;
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: {
+            char buf[32];
+            auto r = j.is_number_unsigned() ? std::to_chars(buf, buf + sizeof buf, j.get<uint64_t>())
+                                            : std::to_chars(buf, buf + sizeof buf, j.get<int64_t>());
+            out.append(buf, r.ptr);
+            return;
+        }
+        case json::value_t::boolean:
+            out += j.get<bool>() ? "true" : "false";
             return;
         default:
             out += j.dump();
@@ -101,18 +125,23 @@ std::string Dump(const ordered_json& j) {
 }
 
 json Parse(std::string_view text) {
+    // The nesting depth first (brackets outside strings): a deep text is refused before
+    // the parser would recurse into it.
     int depth = 0;
-    bool tooDeep = false;
-    json::parser_callback_t cb = [&](int d, json::parse_event_t ev, json&) {
-        if (ev == json::parse_event_t::object_start || ev == json::parse_event_t::array_start) {
-            if (d > 64) tooDeep = true;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
         }
-        depth = d;
-        return !tooDeep;
-    };
-    json j = json::parse(text.begin(), text.end(), cb, false);
-    if (tooDeep) return json(json::value_t::discarded);
-    return j;
+        if (c == '"') inString = true;
+        else if (c == '{' || c == '[') {
+            if (++depth > 64) return json(json::value_t::discarded);
+        } else if (c == '}' || c == ']') --depth;
+    }
+    return json::parse(text.begin(), text.end(), nullptr, false);
 }
 
 std::string GetString(const json& obj, std::string_view key) {
