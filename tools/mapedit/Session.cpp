@@ -142,6 +142,11 @@ std::string Session::CommandHelp() {
            "  export [--out DIR]           writes the game's tables of every saved map\n";
 }
 
+void Session::NoteUnsaved(const char* what) {
+    if (!dirty_ || !scene_->Map().HasMap()) return;
+    err_ << "mapedit: note: the edits of map " << scene_->Map().mapData.mapID << " were not saved (" << what << ")\n";
+}
+
 void Session::RequireMap() const {
     if (!scene_->Map().HasMap()) throw CommandError("no map is open (use new or open first)");
 }
@@ -287,6 +292,7 @@ bool Session::Run(const std::vector<std::string>& words) {
     const Snapshot before = Take();
     auto changes = [&] {
         if (PrintChanges(before, Take()) == 0) out_ << "no change\n";
+        else dirty_ = true;
     };
 
     if (cNew->parsed()) {
@@ -294,10 +300,13 @@ bool Session::Run(const std::vector<std::string>& words) {
             throw CommandError("map " + std::to_string(id) + " exists already in " + saveFolder_ +
                                " (open it, or choose another id)");
         if (name.empty()) throw CommandError("the map needs a name");
-        if (!map.CreateMap(width, height, id, name))
+        if (width < 1 || height < 1 || width > MapEditorConst::MaxMapSide || height > MapEditorConst::MaxMapSide)
             throw CommandError("the size " + std::to_string(width) + "x" + std::to_string(height) +
                                " is refused (each side from 1 to " + std::to_string(MapEditorConst::MaxMapSide) + ")");
+        NoteUnsaved("replaced by the new map");
+        if (!map.CreateMap(width, height, id, name)) throw CommandError("the map could not be made (see the line above)");
         MapEditorConst::CurrentMapID = id;
+        dirty_ = true;  // a new map is not saved yet
         PrintHeader();
     } else if (cOpen->parsed()) {
         if (!fs::is_directory(saveFolder_) || !SceneDataManager::IsExistMap(std::to_string(id)))
@@ -307,8 +316,12 @@ bool Session::Run(const std::vector<std::string>& words) {
         if (root && HasItems(*root) && MapEditorConst::ItemsData.Length() <= 0)
             throw CommandError("map " + std::to_string(id) +
                                " has items and there is no item table to place them with (give --tables DIR)");
+        const bool wasDirty = dirty_;
         if (!scene_->Store().OpenMap(id))
             throw CommandError("map " + std::to_string(id) + " cannot be opened (see the lines above)");
+        dirty_ = wasDirty;
+        NoteUnsaved("replaced by the opened map");
+        dirty_ = false;
         PrintHeader();
     } else if (cExpand->parsed()) {
         RequireMap();
@@ -318,6 +331,7 @@ bool Session::Run(const std::vector<std::string>& words) {
                                std::to_string(map.mapData.mapHeight));
         if (!map.ExpandMap(width, height))
             throw CommandError("the size " + std::to_string(width) + "x" + std::to_string(height) + " is refused");
+        dirty_ = true;
         PrintHeader();
     } else if (cPaint->parsed() || cGroup->parsed() || cClear->parsed()) {
         std::optional<std::pair<int32_t, int32_t>> corner;
@@ -355,6 +369,7 @@ bool Session::Run(const std::vector<std::string>& words) {
                                    std::to_string(pics.size()) + ")");
             out_ << "picture " << removeIndex << " removed: " << Quoted(pics[removeIndex]->Name()) << "\n";
             pics.erase(pics.begin() + removeIndex);
+            dirty_ = true;
         } else {
             if (name.empty()) throw CommandError("picture needs NAME X Y WIDTH HEIGHT (or --remove INDEX)");
             if (!(std::isfinite(px) && std::isfinite(py) && std::isfinite(pw) && std::isfinite(ph)) || pw <= 0 || ph <= 0)
@@ -363,6 +378,7 @@ bool Session::Run(const std::vector<std::string>& words) {
                              {"PictureHeight", ph}};
             map.CreatePicture(name, &j);
             out_ << "picture " << map.pictures.size() - 1 << " added: " << Quoted(name) << "\n";
+            dirty_ = true;
         }
     } else if (cUndo->parsed() || cRedo->parsed()) {
         RequireMap();
@@ -382,6 +398,7 @@ bool Session::Run(const std::vector<std::string>& words) {
     } else if (cSave->parsed()) {
         RequireMap();
         if (!map.Save()) throw CommandError("map " + std::to_string(map.mapData.mapID) + " was not saved (see the line above)");
+        dirty_ = false;
         out_ << "saved " << map.SavePath() << "\n";
     } else if (cList->parsed()) {
         if (cells) {

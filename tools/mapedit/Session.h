@@ -51,6 +51,11 @@ public:
     // The command list for --help.
     static std::string CommandHelp();
 
+    // Whether the open map has edits that no save has written yet.
+    bool HasUnsavedEdits() const noexcept { return dirty_; }
+    // Writes a note to the error stream when the open map has unsaved edits.
+    void NoteUnsaved(const char* what);
+
     const std::string& SaveFolder() const noexcept { return saveFolder_; }
     const std::string& ExportFolder() const noexcept { return exportFolder_; }
 
@@ -73,6 +78,7 @@ private:
     std::ostream& err_;
     std::string saveFolder_;
     std::string exportFolder_;
+    bool dirty_ = false;
 };
 
 // Splits a line into words: blanks separate, "..." and '...' quote, a backslash escapes

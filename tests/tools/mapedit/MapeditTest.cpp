@@ -109,6 +109,11 @@ TEST_F(MapeditTest, ScriptedSessionPrintsWhatChanged) {
               "(1,0) ground 5, side 6, group 100101, item none\n(1,1) ground 5, side 12, group none, item 20001\n"
               "(3,0) ground 6, side 15, group none, item none\n"
               "nothing to undo\n");
+    // The run ended with the grown map unsaved: said so, and the file is as it was.
+    EXPECT_NE(err.find("mapedit: note: the edits of map 1 were not saved (the run ended without a save)"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(Read(tmp.path() / "saves" / "1.save").find("\"MapHeight\": 3"), std::string::npos);
 }
 
 // Each bad command ends the run with a message and a non-zero code; what was saved stays.

@@ -83,12 +83,17 @@ int main(int argc, char** argv) {
             try {
                 if (!session.Run(words)) break;
             } catch (const CLI::ParseError& e) {
-                return Fail(Joined(words) + ": ", e.what(), 2);
+                const int code = Fail(Joined(words) + ": ", e.what(), 2);
+                session.NoteUnsaved("the run stopped");
+                return code;
             } catch (const MapEdit::CommandError& e) {
-                return Fail(Joined(words) + ": ", e.what(), 1);
+                const int code = Fail(Joined(words) + ": ", e.what(), 1);
+                session.NoteUnsaved("the run stopped");
+                return code;
             }
             std::cout.flush();
         }
+        session.NoteUnsaved("the run ended without a save");
     } catch (const MapEdit::CommandError& e) {
         return Fail("", e.what(), 1);
     } catch (const std::exception& e) {
