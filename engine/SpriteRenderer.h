@@ -28,6 +28,11 @@ public:
     static void ResetLayers();
 };
 
+class Material;
+
+// Where a sprite renderer is measured from when renderers are sorted by distance.
+enum class SpriteSortPoint : int32_t { Center = 0, Pivot = 1 };
+
 class SpriteRenderer : public Component {
 public:
     const std::shared_ptr<Sprite>& sprite() const noexcept { return sprite_; }
@@ -42,9 +47,16 @@ public:
     void setSortingOrder(int32_t o) noexcept { sortingOrder_ = o; }
     bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool e) noexcept { enabled_ = e; }
+    SpriteSortPoint spriteSortPoint() const noexcept { return sortPoint_; }
+    void setSpriteSortPoint(SpriteSortPoint p) noexcept { sortPoint_ = p; }
+    // The material it draws with (none: the engine's default sprite material).
+    const std::shared_ptr<Material>& sharedMaterial() const noexcept { return material_; }
+    void setSharedMaterial(std::shared_ptr<Material> m) { material_ = std::move(m); }
 
 private:
     std::shared_ptr<Sprite> sprite_;
+    std::shared_ptr<Material> material_;
+    SpriteSortPoint sortPoint_ = SpriteSortPoint::Center;
     Color color_ = Color::white();
     std::string sortingLayer_ = "Default";
     int32_t sortingOrder_ = 0;

@@ -231,10 +231,14 @@ void GameUtils::CropSubGameObject(const std::shared_ptr<Engine::GameObject>& obj
 void GameUtils::ChangeComsEnabled(const std::shared_ptr<Engine::GameObject>& obj, const Engine::ComponentType& type,
                                   bool value) {
     if (!Engine::IsAlive(obj)) return;
-    std::vector<std::shared_ptr<Engine::Behaviour>> coms;
+    std::vector<std::shared_ptr<Engine::Component>> coms;
     obj->GetComponentsInChildren(coms);
-    for (auto& c : coms)
-        if (type.IsInstance(*c)) c->setEnabled(value);
+    for (auto& c : coms) {
+        if (!type.IsInstance(*c)) continue;
+        // Behaviours, and the 2D colliders, which switch on and off like them.
+        if (auto* b = dynamic_cast<Engine::Behaviour*>(c.get())) b->setEnabled(value);
+        else if (auto* col = dynamic_cast<Engine::Collider2D*>(c.get())) col->setEnabled(value);
+    }
 }
 
 }  // namespace Zelk::Tarvo::Utils

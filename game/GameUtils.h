@@ -70,7 +70,8 @@ public:
     // in `state`; the bit of index i is 1 << (i mod 32), as the scripts shift.
     static void CropSubGameObject(const std::shared_ptr<Engine::GameObject>& obj, const std::vector<std::string>& names,
                                   int32_t state);
-    // Sets the enabled flag of every behaviour of that type on obj and its active descendants.
+    // Sets the enabled flag of every behaviour (or 2D collider) of that type on obj and its
+    // active descendants.
     static void ChangeComsEnabled(const std::shared_ptr<Engine::GameObject>& obj, const Engine::ComponentType& type,
                                   bool value);
 

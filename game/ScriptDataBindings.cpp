@@ -3,8 +3,11 @@
 #include <mono/metadata/reflection.h>
 
 #include <unordered_set>
+#include <variant>
 
 #include "GameBindingsGen.h"
+#include "game/ScriptData.h"
+#include "script/HostObjects.h"
 #include "lite/CSVData.h"
 #include "lite/Log.h"
 #include "script/Mono.h"
@@ -42,34 +45,58 @@ struct FieldDesc {
     MonoClassField* Field;
 };
 
-// The id of a data line read by the id's type: a boxed value, or none.
-MonoObject* ReadId(const Vantor::Data::CSVData& csv, int32_t line, int32_t col, Cell type, std::string& text) {
+// A record id as the table's key: a boxed number or a string.
+MonoObject* BoxId(const Zelk::Tarvo::Utils::DataId& id) {
     MonoDomain* d = ScriptRuntime::Get().Domain();
-    switch (type) {
-        case Cell::Int: {
-            int32_t v = csv.GetInt(line, col);
-            text = std::to_string(v);
-            return mono_value_box(d, mono_get_int32_class(), &v);
-        }
-        case Cell::Float: {
-            float v = csv.GetFloat(line, col);
-            text = std::to_string(v);
-            return mono_value_box(d, mono_get_single_class(), &v);
-        }
-        case Cell::Double: {
-            double v = csv.GetDouble(line, col);
-            text = std::to_string(v);
-            return mono_value_box(d, mono_get_double_class(), &v);
-        }
-        case Cell::String: {
-            auto v = csv.GetString(line, col);
-            if (!v) return nullptr;
-            text = *v;
-            return reinterpret_cast<MonoObject*>(Mono::NewString(*v));
-        }
-        case Cell::None: return nullptr;
+    return std::visit(
+        [d](const auto& v) -> MonoObject* {
+            using V = std::decay_t<decltype(v)>;
+            V copy = v;
+            if constexpr (std::is_same_v<V, int32_t>) return mono_value_box(d, mono_get_int32_class(), &copy);
+            else if constexpr (std::is_same_v<V, float>) return mono_value_box(d, mono_get_single_class(), &copy);
+            else if constexpr (std::is_same_v<V, double>) return mono_value_box(d, mono_get_double_class(), &copy);
+            else return reinterpret_cast<MonoObject*>(Mono::NewString(v));
+        },
+        id);
+}
+
+Zelk::Tarvo::Utils::DataCell DataCellOf(Cell c) {
+    using Zelk::Tarvo::Utils::DataCell;
+    switch (c) {
+        case Cell::Int: return DataCell::Int;
+        case Cell::Float: return DataCell::Float;
+        case Cell::Double: return DataCell::Double;
+        case Cell::String: return DataCell::String;
+        case Cell::None: return DataCell::None;
     }
-    return nullptr;
+    return DataCell::None;
+}
+
+MonoObject* NewTable(MonoMethod*& setItem) {
+    MonoType* dictType = mono_reflection_type_from_name(
+        const_cast<char*>("System.Collections.Generic.Dictionary`2[[System.Object, mscorlib],[System.Object, mscorlib]]"),
+        mono_get_corlib());
+    MonoClass* dictClass = mono_class_from_mono_type(dictType);
+    MonoObject* table = mono_object_new(ScriptRuntime::Get().Domain(), dictClass);
+    mono_runtime_object_init(table);
+    setItem = mono_class_get_method_from_name(dictClass, "set_Item", 2);
+    return table;
+}
+
+// Host records: the type's registered fields; the records handed out as their proxies.
+MonoObject* MakeHostTable(const Vantor::Data::CSVData& csv, const Zelk::Tarvo::Utils::HostRecordType& type,
+                          int32_t idIndex, Cell idCell) {
+    auto records = Zelk::Tarvo::Utils::MakeHostData(&csv, &type, idIndex, DataCellOf(idCell));
+    if (!records) return nullptr;
+    MonoMethod* setItem = nullptr;
+    MonoObject* table = NewTable(setItem);
+    for (const auto& [id, rec] : records->entries()) {
+        void* args[2] = {BoxId(id), HostObjects::WrapRaw(rec, type.type(), std::string())};
+        MonoObject* exc = nullptr;
+        Mono::RuntimeInvoke(setItem, table, args, &exc, "table set");
+        Mono::ThrowIfError(exc);
+    }
+    return table;
 }
 
 }  // namespace
@@ -95,6 +122,20 @@ MonoObject* GameUtils_MakeScriptData(std::shared_ptr<Vantor::Data::CSVData> csv,
     Cell idCell = Cell::None;
     if (idType && mono_object_isinst(idType, systemType))
         idCell = CellOf(mono_reflection_type_get_type(reinterpret_cast<MonoReflectionType*>(idType)));
+    // A host type: a proxy class of the binding assembly, filled through its registered fields.
+    static MonoClass* hostObject = ScriptRuntime::Get().BindingClass("Vantor.Kandu.IL", "HostObject");
+    if (hostObject && mono_class_is_subclass_of(k, hostObject, false)) {
+        const auto* host = Zelk::Tarvo::Utils::HostRecordType::Find(full);
+        if (!host) {
+            Log::Error("Unknow data type : " + full);
+            return nullptr;
+        }
+        return MakeHostTable(*csv, *host, idIndex, idCell);
+    }
+    if (!ScriptRuntime::Get().IsScriptClass(k)) {
+        Log::Error("Unknow data type : " + full);
+        return nullptr;
+    }
 
     // Columns in their table order, so the log reads the same on every run.
     std::vector<FieldDesc> fields;
@@ -117,13 +158,8 @@ MonoObject* GameUtils_MakeScriptData(std::shared_ptr<Vantor::Data::CSVData> csv,
     }
 
     MonoDomain* domain = ScriptRuntime::Get().Domain();
-    MonoType* dictType = mono_reflection_type_from_name(
-        const_cast<char*>("System.Collections.Generic.Dictionary`2[[System.Object, mscorlib],[System.Object, mscorlib]]"),
-        mono_get_corlib());
-    MonoClass* dictClass = mono_class_from_mono_type(dictType);
-    MonoObject* table = mono_object_new(domain, dictClass);
-    mono_runtime_object_init(table);
-    MonoMethod* setItem = mono_class_get_method_from_name(dictClass, "set_Item", 2);
+    MonoMethod* setItem = nullptr;
+    MonoObject* table = NewTable(setItem);
     MonoMethod* ctor = mono_class_get_method_from_name(k, ".ctor", 0);
 
     std::unordered_set<std::string> seen;
@@ -160,14 +196,14 @@ MonoObject* GameUtils_MakeScriptData(std::shared_ptr<Vantor::Data::CSVData> csv,
                 case Cell::None: break;
             }
         }
-        std::string text;
-        MonoObject* id = ReadId(*csv, i, idIndex, idCell, text);
+        auto id = Zelk::Tarvo::Utils::ReadDataId(*csv, i, idIndex, DataCellOf(idCell));
         if (!id) {
             Log::Debug(full + " ID is null at line : " + std::to_string(i));
             continue;
         }
+        std::string text = Zelk::Tarvo::Utils::DataIdText(*id);
         if (!seen.insert(text).second) Log::Error("Repeated " + full + " ID : " + text + " at line " + std::to_string(i));
-        void* args[2] = {id, rec};
+        void* args[2] = {BoxId(*id), rec};
         Mono::RuntimeInvoke(setItem, table, args, &exc, "table set");
         Mono::ThrowIfError(exc);
     }

@@ -34,9 +34,6 @@ Engine::Vector2 GameUtils_ScreenToGamePos(Engine::Vector2 pos) { return GameUtil
 Engine::Vector2 GameUtils_GameToScreenPos(Engine::Vector3 pos) { return GameUtils::GameToScreenPos(pos); }
 Engine::Vector2 GameUtils_GetPirelPosByWorld(Engine::Vector3 pos) { return GameUtils::GetPirelPosByWorld(pos); }
 Engine::Vector2 GameUtils_GetPirelPosByScreen(Engine::Vector2 pos) { return GameUtils::GetPirelPosByScreen(pos); }
-std::optional<std::string> GameUtils_GetEntityID(std::shared_ptr<Engine::GameObject> obj) {
-    return GameUtils::GetEntityID(obj);
-}
 std::shared_ptr<Engine::GameObject> GameUtils_GOUnderScreenPos(Engine::Vector2 pos) {
     return GameUtils::GOUnderScreenPos(pos);
 }

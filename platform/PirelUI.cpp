@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Assets.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/OutsideJson.h"
@@ -359,6 +360,31 @@ const std::shared_ptr<UIContainer>& UIPanel::container() {
         if (auto go = gameObject()) container_->setName(go->name());
     }
     return container_;
+}
+
+UITexture::UITexture(std::shared_ptr<Engine::Texture2D> texture) : texture_(std::move(texture)) {
+    if (texture_) {
+        region_ = Engine::Rect(0, 0, static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
+        originalSize_ = Engine::Vector2(region_.width, region_.height);
+    }
+}
+
+UITexture::UITexture(const UITexture& root, Engine::Rect region, bool rotated, Engine::Vector2 originalSize,
+                     Engine::Vector2 offset)
+    : texture_(root.texture_),
+      region_(root.region_.x + region.x, root.region_.y + region.y, region.width, region.height),
+      rotated_(rotated),
+      originalSize_(originalSize),
+      offset_(offset) {}
+
+void UILoader::setTexture(std::shared_ptr<Engine::Texture2D> t) {
+    uiTexture_ = t ? std::make_shared<UITexture>(t) : nullptr;
+    texture_ = std::move(t);
+}
+
+void UILoader::setUITexture(std::shared_ptr<UITexture> t) {
+    texture_ = t ? t->nativeTexture() : nullptr;
+    uiTexture_ = std::move(t);
 }
 
 }  // namespace Pirel

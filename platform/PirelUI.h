@@ -80,8 +80,14 @@ public:
     virtual void Dispose();
     bool isDisposed() const noexcept { return disposed_; }
 
+    // The engine object behind its display object (headless: the one it was given; a
+    // panel's container is shown by the panel's object), or none.
+    virtual std::shared_ptr<Engine::GameObject> displayObject() const { return displayObject_.lock(); }
+    void SetDisplayObject(const std::shared_ptr<Engine::GameObject>& go) { displayObject_ = go; }
+
 protected:
     friend class UIComponent;
+    std::weak_ptr<Engine::GameObject> displayObject_;
     std::string name_;
     float x_ = 0, y_ = 0, width_ = 100, height_ = 100;
     float pivotX_ = 0, pivotY_ = 0;
@@ -114,14 +120,30 @@ private:
     std::vector<std::shared_ptr<UIObject>> children_;
 };
 
-// A texture as the toolkit's loaders and images take it.
+// A texture as the toolkit's loaders and images take it: a region of an engine texture
+// (pixels from the texture's top left), drawn rotated by 90° when packed so, with the size
+// of the untrimmed image and the trimmed region's offset inside it.
 class UITexture {
 public:
-    explicit UITexture(std::shared_ptr<Engine::Texture2D> texture) : texture_(std::move(texture)) {}
+    // The whole texture (none gives an empty region).
+    explicit UITexture(std::shared_ptr<Engine::Texture2D> texture);
+    // A region of `root`, measured from root's own region.
+    UITexture(const UITexture& root, Engine::Rect region, bool rotated, Engine::Vector2 originalSize,
+              Engine::Vector2 offset);
     const std::shared_ptr<Engine::Texture2D>& nativeTexture() const noexcept { return texture_; }
+    Engine::Rect region() const noexcept { return region_; }
+    float width() const noexcept { return region_.width; }
+    float height() const noexcept { return region_.height; }
+    bool rotated() const noexcept { return rotated_; }
+    Engine::Vector2 originalSize() const noexcept { return originalSize_; }
+    Engine::Vector2 offset() const noexcept { return offset_; }
 
 private:
     std::shared_ptr<Engine::Texture2D> texture_;
+    Engine::Rect region_;
+    bool rotated_ = false;
+    Engine::Vector2 originalSize_;
+    Engine::Vector2 offset_;
 };
 
 class UILoader : public UIObject {
@@ -129,11 +151,16 @@ public:
     const std::string& url() const noexcept { return url_; }
     void setUrl(std::string u) { url_ = std::move(u); }
     const std::shared_ptr<Engine::Texture2D>& texture() const noexcept { return texture_; }
-    void setTexture(std::shared_ptr<Engine::Texture2D> t) { texture_ = std::move(t); }
+    // Shows the whole engine texture.
+    void setTexture(std::shared_ptr<Engine::Texture2D> t);
+    // The toolkit texture it shows (a region of its engine texture), or none.
+    const std::shared_ptr<UITexture>& uiTexture() const noexcept { return uiTexture_; }
+    void setUITexture(std::shared_ptr<UITexture> t);
 
 private:
     std::string url_;
     std::shared_ptr<Engine::Texture2D> texture_;
+    std::shared_ptr<UITexture> uiTexture_;
 };
 
 class UITextField : public UIObject {
@@ -220,6 +247,10 @@ public:
     // A screen point (top-left origin, pixels) in the container's own coordinates (y
     // down): in world space through the main camera onto the panel's plane.
     Engine::Vector2 GlobalToLocal(Engine::Vector2 global) const;
+    std::shared_ptr<Engine::GameObject> displayObject() const override {
+        auto own = displayObject_.lock();
+        return own ? own : owner_.lock();
+    }
 
 private:
     friend class UIPanel;

@@ -131,4 +131,41 @@ void AIHelpModule_ShowAllFAQ() { HelvoSDK::AIHelpModule::ShowAllFAQ(); }
 void AIHelpModule_SetLang(std::optional<std::string> lang) { HelvoSDK::AIHelpModule::SetLang(Str(lang)); }
 void AndroidSystemAPI_RestartGame() { ::AndroidSystemAPI::RestartGame(); }
 
+// ---------------------------------------------------------------- ads
+
+namespace Ads = Zelk::Tarvo::Com::AppLovin;
+
+namespace {
+std::function<void(bool)> PlayCallbackOf(MonoObject* del) {
+    auto d = HostDelegate<bool>(del);
+    if (!d) return nullptr;
+    return [d](bool ok) { d(ok); };
+}
+}  // namespace
+
+void MaxSDKCom_Init(Ads::MaxSDKCom& self, std::optional<std::string> key, std::optional<std::string> interUnitCode,
+                    std::optional<std::string> rewardUnitCode, std::optional<std::string> bannerUnitCode,
+                    std::optional<std::string> userID) {
+    self.Init(Str(key), Str(interUnitCode), Str(rewardUnitCode), Str(bannerUnitCode), userID);
+}
+void MaxSDKCom_ShowDebugger(Ads::MaxSDKCom& self) { self.ShowDebugger(); }
+void MaxSDKCom_SetAdvertiserTracking(Ads::MaxSDKCom& self, bool value) { self.SetAdvertiserTracking(value); }
+std::optional<std::string> MaxSDKCom_get_Key(Ads::MaxSDKCom& self) { return self.Key(); }
+bool MaxSDKCom_get_InitOK(Ads::MaxSDKCom& self) { return self.InitOK(); }
+
+void InterADCom_Play(Ads::InterADCom& self, MonoObject* callback) { self.Play(PlayCallbackOf(callback)); }
+std::optional<std::string> InterADCom_get_UnitID(Ads::InterADCom& self) { return self.UnitID(); }
+int32_t InterADCom_get_LastErrorCode(Ads::InterADCom& self) { return self.LastErrorCode(); }
+bool InterADCom_get_IsPlaying(Ads::InterADCom& self) { return self.IsPlaying(); }
+
+void RewardADCom_Play(Ads::RewardADCom& self, MonoObject* callback) { self.Play(PlayCallbackOf(callback)); }
+std::optional<std::string> RewardADCom_get_UnitID(Ads::RewardADCom& self) { return self.UnitID(); }
+int32_t RewardADCom_get_LastErrorCode(Ads::RewardADCom& self) { return self.LastErrorCode(); }
+bool RewardADCom_get_IsPlaying(Ads::RewardADCom& self) { return self.IsPlaying(); }
+
+bool BannerADCom_get_IsShow(Ads::BannerADCom& self) { return self.IsShow(); }
+void BannerADCom_set_IsShow(Ads::BannerADCom& self, bool value) { self.IsShow(value); }
+float BannerADCom_GetBannerPixelHeight(Ads::BannerADCom& self) { return self.GetBannerPixelHeight(); }
+std::optional<std::string> BannerADCom_get_UnitCode(Ads::BannerADCom& self) { return self.UnitCode(); }
+
 }  // namespace Vantor::Kandu::IL::Bind

@@ -30,6 +30,7 @@
 #include "game/StartupScene.h"
 #include "lite/Settings.h"
 #include "net/WebRequest.h"
+#include "SdkBindingsGen.h"
 
 #ifndef VANTOR_DEMO_RESOURCES
 #define VANTOR_DEMO_RESOURCES "demo/Resources"
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     Zelk::Tarvo::Game::GameConfig::LocalMode = local;
     if (!scriptFolder.empty()) StartupScene::LocalScriptFolder = scriptFolder;
 
+    // The platform services are driven by the scripts only: the program, not the game library,
+    // hands their bindings to the runtime beside the game's own.
+    Vantor::Kandu::IL::Bind::RegisterSdkBindings();
     StartupScene::InstallUIPackageLoader();
     RegisterScenes();
     Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);

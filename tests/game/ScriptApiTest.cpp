@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -19,7 +20,12 @@
 #include "engine/Physics2D.h"
 #include "engine/Random.h"
 #include "engine/Transform.h"
+#include "engine/Material.h"
+#include "engine/RenderTexture.h"
+#include "engine/SpriteRenderer.h"
+#include "game/CameraEffects.h"
 #include "game/FPSCom.h"
+#include "res/ResManager.h"
 #include "game/GameUtils.h"
 #include "input/MobileEvents.h"
 #include "engine/SceneManager.h"
@@ -348,12 +354,83 @@ protected:
         Engine::Object::DestroyImmediate(cam);
     }
 
+    // Drawing helpers and camera effects from scripts; then the object layers, the loader
+    // and the hole the scripts set up, drawn.
+    void Drawing() {
+        struct Assets : Vantor::Kandu::Res::IAssetSource {
+            std::shared_ptr<Engine::Object> Load(std::string_view name, const Engine::AssetType& type) override {
+                auto it = items.find(std::string(name));
+                return it != items.end() && type.IsInstance(it->second) ? it->second : nullptr;
+            }
+            void AsyncLoad(std::string_view name, const Engine::AssetType& type, LoadCallback cb) override {
+                cb(Load(name, type));
+            }
+            void Dispose() override {}
+            std::map<std::string, std::shared_ptr<Engine::Object>> items;
+        };
+        auto assets = std::make_shared<Assets>();
+        auto empty = Engine::Sprite::Create(std::make_shared<Engine::Texture2D>(4, 4), Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+        empty->setName("empty");
+        assets->items["empty"] = empty;
+        auto tpl = Engine::GameObject::Create("ItemTpl");
+        tpl->AddComponent<Engine::SpriteRenderer>();
+        assets->items["itemtpl"] = tpl;
+        GameConst::Res = std::make_shared<Vantor::Kandu::Res::ResManager>(assets);
+        Engine::SortingLayer::ResetLayers();
+        Engine::SortingLayer::Add("Ground");
+        Engine::SortingLayer::Add("Item");
+        Engine::LayerMask::ResetLayers();
+        Engine::LayerMask::SetLayerName(8, "Board");
+        auto top = Pirel::UIComponent::Create("top");
+        auto shown = Engine::GameObject::Create("shown");
+        top->SetDisplayObject(shown);
+        auto bg = std::make_shared<Pirel::UILoader>();
+        bg->setName("bg");
+        Pirel::UITexture whole(std::make_shared<Engine::Texture2D>(64, 64));
+        bg->setUITexture(std::make_shared<Pirel::UITexture>(whole, Engine::Rect(4, 4, 20, 10), false,
+                                                            Engine::Vector2(32, 32), Engine::Vector2(3, 3)));
+        top->AddChild(bg);
+        GameConst::UITopLayer = top;
+
+        Ok("Drawing");
+        EXPECT_EQ(Engine::GameObject::Find("tile_1")->layer(), 0);  // 3, then 5 ("UI"), then "Default"
+        EXPECT_EQ(Engine::GameObject::Find("tile_1/tile_2")->layer(), 8);
+        EXPECT_EQ(shown->layer(), 8);
+        EXPECT_EQ(bg->uiTexture()->offset(), Engine::Vector2(0, 0));
+        EXPECT_EQ(bg->uiTexture()->originalSize(), Engine::Vector2(20, 10));
+        for (const char* m : {"Cannot find prefab : NoSuch", "Cannot find Skerrin nope in Quarnel top",
+                              "Unknown component type : System.String"})
+            EXPECT_TRUE(log.Contains(m)) << m;
+        auto cam = Engine::GameObject::Find("fxcam");
+        ASSERT_NE(cam, nullptr);
+        auto hole = cam->GetComponent<CircleHoleCom>();
+        ASSERT_TRUE(hole && hole->Material);
+        EXPECT_FALSE(cam->GetComponent<GaussianBlurCom>()->enabled());
+        int drawn = 0;
+        hole->Material->SetPass(0, [&](const Engine::Material&, const Engine::RenderTexture&, Engine::RenderTexture&) {
+            ++drawn;
+        });
+        auto src = std::make_shared<Engine::RenderTexture>(8, 8);
+        auto dst = std::make_shared<Engine::RenderTexture>(8, 8);
+        Engine::Graphics::RenderImage(*cam, src, dst);
+        EXPECT_EQ(drawn, 1);  // the hole only: the blur was switched off
+        EXPECT_EQ(hole->Material->GetFloat("_PosX"), 0.25f);
+        EXPECT_EQ(hole->Material->GetFloat("_Radius"), 0.3f);
+        for (const char* n : {"tile_1", "fxcam", "shown", "ItemTpl"})
+            Engine::Object::DestroyImmediate(Engine::GameObject::Find(n));
+        Engine::SortingLayer::ResetLayers();
+        Engine::LayerMask::ResetLayers();
+    }
+
     void ScriptData() {
         Ok("ScriptData");
         for (const char* m : {"Cannot find field extra in ILType : Zelk.Tarvo.ApiTest.Rec",
                               "Unknow field type System.Boolean on field flag in ILType : Zelk.Tarvo.ApiTest.Rec",
                               "Repeated Zelk.Tarvo.ApiTest.Rec ID : 1 at line 2", "Data type is null",
-                              "Unknow data type : System.String"})
+                              "Unknow data type : System.String",
+                              "Cannot find field Extra in ILType : Zelk.Tarvo.Data.VerInfo",
+                              "Repeated Zelk.Tarvo.Data.VerInfo ID : merge at line 2",
+                              "Unknow data type : Engine.GameObject", "Unknow data type : System.Text.StringBuilder"})
             EXPECT_TRUE(log.Contains(m)) << m;
         EXPECT_TRUE(log.Contains("Zelk.Tarvo.ApiTest.Rec ID is null at line : 3"));
         auto debug = log.Messages(Vantor::Sys::LogType::Debug);
@@ -372,6 +449,7 @@ protected:
 TEST_F(ScriptApiTest, LogLevelSinksAndScriptSinks) { Logging(); }
 TEST_F(ScriptApiTest, GameUtilitiesLatticePickingIdsAndCropping) { Utils(); }
 TEST_F(ScriptApiTest, ScriptRecordsFromCsvRowsWithTheTableLogTexts) { ScriptData(); }
+TEST_F(ScriptApiTest, DrawingHelpersAndCameraEffectsFromScripts) { Drawing(); }
 TEST_F(ScriptApiTest, MessageRecordsTablesAndTheirVectors) { Records(); }
 TEST_F(ScriptApiTest, DispatcherCallsScriptListenersInOrderAndLetsThemGo) { Dispatch(); }
 TEST_F(ScriptApiTest, TextColumnLetterTimeAndByteHelpers) { Helpers(); }
@@ -416,6 +494,7 @@ TEST_F(ScriptApiTest, EveryListedBoundMemberIsCalled) {
     Collections();
     Utils();
     ScriptData();
+    Drawing();
     Moves();
     Beats();    // raises the exit event
     Logging();  // the script replaces the log's sinks

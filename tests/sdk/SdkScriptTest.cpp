@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "EntityBindingsGen.h"
 #include "SdkBindingsGen.h"
 #include "engine/Application.h"
 #include "script/BindingHits.h"
 #include "script/ScrivoEnv.h"
 #include "core/MainThreadCallback.h"
+#include "core/VantorEngine.h"
+#include "engine/Player.h"
+#include "engine/Screen.h"
+#include "entity/GameEntity.h"
+#include "lite/SystemClock.h"
+#include "sdk/MaxSDKCom.h"
 #include "sdk/FirebaseModule.h"
 #include "sdk/SupportModules.h"
 #include "sdk/ZelkSdk.h"
@@ -18,12 +25,73 @@ IL::ScrivoEnv& SdkScripts() {
     static std::shared_ptr<IL::ScrivoEnv> env = [] {
         auto e = IL::ScrivoEnv::New();
         IL::Bind::RegisterSdkBindings();
+        IL::Bind::RegisterEntityBindings();
         EXPECT_TRUE(VantorTest::LoadTestScripts(*e, VANTOR_TEST_SCRIPTS));
         return e;
     }();
     return *env;
 }
+std::string Run(const char* cls, const char* method) {
+    std::vector<IL::ScriptValue> args;
+    auto r = SdkScripts().ExecuteStaticMethod(cls, method, &args);
+    return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : std::string("<no text>");
+}
+
+// A script plays a rewarded ad end to end on the simulated SDK, which answers from its own
+// thread; the answers reach the script on the main thread.
+void PlayARewardedAdFromAScript() {
+    using Vantor::Kandu::Core::MainThreadCallback;
+    using Vantor::Kandu::Core::VantorEngine;
+    namespace Ads = Zelk::Tarvo::Com::AppLovin;
+    Engine::Player::Reset();
+    VantorEngine::ResetForTests();
+    VantorEngine::Start(Vantor::Kandu::Core::Platform::Android, true);
+    Vantor::Sys::SystemClock::SetFixedMs(1'700'000'000'000);
+    Engine::Screen::SetResolution(720, 1280);
+    Engine::Screen::SetDpi(240);
+    Ads::MaxSDKCom::ResetForTests();
+    auto sdk = Sdks::SimAdSdk::Make([](std::function<void()> t) { MainThreadCallback::Add(std::move(t)); });
+    sdk->AutoLoad[int(Sdks::AdFormat::Rewarded)] = Sdks::SimAdSdk::LoadAnswer::Loaded;
+    sdk->AutoLoad[int(Sdks::AdFormat::Interstitial)] = Sdks::SimAdSdk::LoadAnswer::Failed;
+    sdk->LoadFailCode = -5;
+    sdk->AfterShow[int(Sdks::AdFormat::Rewarded)] = {Sdks::SimAdSdk::Event::Displayed, Sdks::SimAdSdk::Event::Rewarded,
+                                                      Sdks::SimAdSdk::Event::Hidden};
+    Ads::MaxSDKCom::SetSdk(sdk);
+    auto settle = [&] {
+        for (;;) {
+            sdk->WaitIdle();
+            if (!MainThreadCallback::HasPending()) break;
+            MainThreadCallback::Drain();
+        }
+    };
+
+    EXPECT_EQ(Run("Zelk.Tarvo.SdkTest.AdScripts", "Begin"), "script-key False banner-s True 0");
+    settle();
+    // 50 dp of a 480 dp wide screen at 240 dpi: 75 pixels.
+    EXPECT_EQ(Run("Zelk.Tarvo.SdkTest.AdScripts", "Play"), "True reward-s True 0 inter-s False -5 75");
+    settle();
+    EXPECT_EQ(Run("Zelk.Tarvo.SdkTest.AdScripts", "State"),
+              "InitOK@MaxSDKCom,ShowBanner@BannerADCom,LoadFail@InterADCom c-5,LoadOK@RewardADCom,"
+              "PlayStart@RewardADCom t1700000000,inter False,reward True,Reward@RewardADCom t1700000000,"
+              "PlayEnd@RewardADCom t1700000000,LoadOK@RewardADCom / playing False");
+    EXPECT_GE(sdk->ThreadAnswers(), 6);
+    auto calls = sdk->Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"SetAdvertiserTracking on", "SetUserId player-9", "SetDataProcessingOptions []"}));
+    EXPECT_EQ(sdk->CountCalls("ShowMediationDebugger"), 1u);
+    EXPECT_EQ(sdk->CountCalls("ShowAd rewarded reward-s"), 1u);
+    Run("Zelk.Tarvo.SdkTest.AdScripts", "End");
+    EXPECT_EQ(sdk->Subscriptions(), 0u);
+    Ads::MaxSDKCom::ResetForTests();
+    Vantor::Kandu::Entity::GameEntity::ResetForTests();
+    Engine::Screen::ResetForTests();
+    Vantor::Sys::SystemClock::SetFixedMs(std::nullopt);
+    VantorEngine::ResetForTests();
+    Engine::Player::Reset();
+}
 }  // namespace
+
+TEST(SdkScriptTest, AScriptPlaysARewardedAd) { PlayARewardedAdFromAScript(); }
 
 // A script signs in through the editor account; every member scripts reach is called.
 TEST(SdkScriptTest, AScriptSignsInThroughTheEditorAccount) {
@@ -83,9 +151,12 @@ TEST(SdkScriptTest, AScriptSignsInThroughTheEditorAccount) {
     AdjustModule::ResetForTests();
     HelvoSDK::AIHelpModule::ResetForTests();
 
+    // Ads.
+    PlayARewardedAdFromAScript();
+
     size_t lines = 0;
     auto uncalled = IL::BindingHits::Uncalled(VANTOR_API_MAP, {"sdk"}, &lines);
-    EXPECT_EQ(lines, 24u);
+    EXPECT_EQ(lines, 54u);
     std::string all;
     for (auto& u : uncalled) all += "\n  " + u;
     EXPECT_TRUE(uncalled.empty()) << all;

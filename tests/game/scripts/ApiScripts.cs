@@ -910,6 +910,18 @@ public static class Api {
         T.Eq(0, GameUtils.MakeScriptData(csv, typeof(Rec), 0, typeof(long)).Count, "long ids");
         T.Check(GameUtils.MakeScriptData(csv, null, 0, typeof(int)) == null, "null type");
         T.Check(GameUtils.MakeScriptData(csv, "Rec", 0, typeof(int)) == null, "not a type");
+        // Host records: the host type's registered fields, the records as its proxies.
+        var vcsv = new CSVData("GameID,Version,BuildVersion,IsRelease,Extra\nmerge,1.2,42,1,x\nsolo,2.0,7,0,y\nmerge,1.3,43,1,z\n", 1, 0);
+        var v = GameUtils.MakeScriptData(vcsv, typeof(VerInfo), 0, typeof(string));
+        T.Eq(2, v.Count, "host records");
+        var merge = (VerInfo)v["merge"];
+        T.Eq("1.3", merge.Version, "a repeated host id replaces the record");
+        T.Eq(43, merge.BuildVersion, "int field of a host record");
+        T.Eq("solo", ((VerInfo)v["solo"]).GameID, "string field of a host record");
+        T.Check(GameUtils.MakeScriptData(vcsv, typeof(GameObject), 0, typeof(string)) == null,
+                "a host type without registered fields");
+        T.Check(GameUtils.MakeScriptData(vcsv, typeof(System.Text.StringBuilder), 0, typeof(string)) == null,
+                "a class-library type");
         return "ok";
     }
 
@@ -955,6 +967,86 @@ public static class Api {
         T.Eq("a=1;b=0;c=0;", got, "int values");
         T.Eq(0, new KeyValueString(null).Count, "null text");
         T.Eq(2, new KeyValueString(";").Count, "empty pieces kept");
+        return "ok";
+    }
+
+    // ---- Drawing helpers and camera effects. The host gave the game's resources a sprite
+    // "empty" and a template "ItemTpl", named the sorting layers Ground and Item and the
+    // object layer 8 "Board", and made a top UI layer "top" with a trimmed loader "bg"
+    // shown by an engine object; it checks the object layers and the loader afterwards.
+    public static string Drawing() {
+        var go = new GameObject("tile_1");
+        var sr = DrawUtils.AddImageCom(go, "missing", "Ground", 2, true);
+        T.Check(sr != null && sr.sprite != null && sr.sprite.name == "empty", "the sprite \"empty\" for a missing one");
+        T.Eq("Ground", sr.sortingLayerName, "sorting layer");
+        T.Eq(2, sr.sortingOrder, "sorting order");
+        var mat = new Material("Vantor/Gray");
+        T.Check(DrawUtils.AddImageCom(go, null, "Item", 3, false, mat) == sr && sr.sharedMaterial == mat, "material");
+        var col = DrawUtils.UpdatePolygonCollider2D(go, true);
+        T.Check(col != null && col.enabled, "click collider");
+        DrawUtils.DisableClick(go);
+        T.Check(!col.enabled, "DisableClick");
+        DrawUtils.EnableClick(go);
+        T.Check(col.enabled, "EnableClick");
+        GameUtils.ChangeComsEnabled(go, typeof(PolygonCollider2D), false);
+        T.Check(!col.enabled, "ChangeComsEnabled by a script type");
+        GameUtils.ChangeComsEnabled(go, typeof(string), true);
+        T.Check(!col.enabled, "a type that is no component class changes nothing");
+        T.Check(DrawUtils.UpdatePolygonCollider2D(go) == null, "colliders removed");
+
+        var child = new GameObject("tile_2");
+        KanduExtension.AddChild(go, child);
+        var csr = DrawUtils.AddImageCom(child, "missing", "Ground", 5);
+        DrawUtils.SetRendererLayer(go, "Ground", 1);
+        DrawUtils.ChangeSortLayer(go, "Ground", 1, 4);
+        DrawUtils.ChangeSortLayer(go, 4, 6);
+        T.Check(sr.sortingOrder == 6 && csr.sortingOrder == 6, "ChangeSortLayer");
+        DrawUtils.ChangeGameLayer(go, "", "Item");
+        T.Eq("Item", DrawUtils.GetGameLayer(child), "ChangeGameLayer and GetGameLayer");
+        DrawUtils.SetMaskLayer(go, 3);
+        DrawUtils.ChangeMaskLayer(go, 3, 5);
+        DrawUtils.ChangeMaskLayer(go, "UI", "Default");
+        DrawUtils.SetMaskLayer(child, "Board");
+        DrawUtils.SetMaskLayer(GameConst.UITopLayer, "Board");
+        DrawUtils.SetSpriteRendererColor(go, new Color(1, 1, 1, 1));
+        DrawUtils.AdjustGridColor(2, 3, go);
+        T.Check(T.Near(sr.color.r, 0.97f) && sr.color.a == 1, "AdjustGridColor darkens odd cells " + sr.color);
+        DrawUtils.AdjustGridColor(2, 2, go);
+        DrawUtils.AdjustGridColor(1, 2, go, "none");
+        T.Check(T.Near(csr.color.g, 0.97f), "AdjustGridColor leaves even cells and other names");
+        var copy = DrawUtils.CopyPrefab("ItemTpl", "Item-9", "Item", 7, go);
+        T.Check(copy != null && copy.name == "Item-9", "CopyPrefab");
+        T.Eq("Item-9", GameUtils.GetEntityID(copy), "GetEntityID of an object");
+        var copied = (SpriteRenderer)KanduExtension.GetOrNewComponent(copy, typeof(SpriteRenderer));
+        T.Eq(7, copied.sortingOrder, "the copy's renderers on the layer");
+        T.Eq("Item-9", GameUtils.GetEntityID(copied), "GetEntityID of a component");
+        T.Eq(null, GameUtils.GetEntityID(mat), "GetEntityID of another engine object");
+        T.Check(DrawUtils.CopyPrefab("NoSuch", "x", "Item") == null, "a missing template");
+        DrawUtils.FullImage(GameConst.UITopLayer, "bg");
+        DrawUtils.FullImage(GameConst.UITopLayer, "nope");
+
+        var cam = new GameObject("fxcam");
+        var hole = (CircleHoleCom)KanduExtension.GetOrNewComponent(cam, typeof(CircleHoleCom));
+        T.Check(hole.X == 0.5f && hole.Y == 0.5f && hole.Radius == 0.5f && T.Near(hole.FadeRate, 0.1f) && hole.Material == null,
+                "hole defaults");
+        hole.X = 0.25f;
+        hole.Y = 0.75f;
+        hole.Radius = 0.3f;
+        hole.FadeRate = 0.05f;
+        hole.Material = new Material("Vantor/CircleHole");
+        T.Check(hole.X == 0.25f && hole.Y == 0.75f && hole.Radius == 0.3f && hole.FadeRate == 0.05f && hole.Material != null,
+                "hole set");
+        var blur = (GaussianBlurCom)KanduExtension.GetOrNewComponent(cam, typeof(GaussianBlurCom));
+        T.Check(blur.BlurSize == 3 && blur.Intertor == 2 && blur.Material == null, "blur defaults");
+        blur.BlurSize = 1.5f;
+        blur.Intertor = 3;
+        blur.Material = mat;
+        T.Check(blur.BlurSize == 1.5f && blur.Intertor == 3 && blur.Material == mat, "blur set");
+        mat.SetFloat("_Amount", 0.5f);
+        mat.SetInt("_Steps", 4);
+        T.Check(mat.GetFloat("_Amount") == 0.5f && mat.GetInt("_Steps") == 4 && mat.HasProperty("_Steps") && !mat.HasProperty("_None"),
+                "material properties");
+        GameUtils.ChangeComsEnabled(cam, typeof(GaussianBlurCom), false);
         return "ok";
     }
 
