@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "tools/mapeditor/MapEditorConst.h"
 #include "tools/mapeditor/MapEditorScene.h"
+#include "tools/mapeditor/MapSceneView.h"
 
 using namespace Tarvo::Tools::MapEditor;
 using MapEditor::Sys::MapEditorConst;
@@ -78,6 +79,19 @@ void BM_CreateAndExpandTo256(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateAndExpandTo256)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
 
+// The same with the scene view's engine objects (four per cell, and the lines).
+void BM_CreateAndExpandTo256WithObjects(benchmark::State& state) {
+    Editor e;
+    MapSceneView view(e.map());
+    for (auto _ : state) {
+        e.map().CreateMap(Side() / 2, Side() / 2, 1, "m");
+        e.map().ExpandMap(Side(), Side());
+        benchmark::DoNotOptimize(view.GridParent().get());
+    }
+    state.counters["objects"] = static_cast<double>(view.GridParent()->children().size() * 4);
+}
+BENCHMARK(BM_CreateAndExpandTo256WithObjects)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
+
 void BM_PaintSweep256(benchmark::State& state) {
     Editor e;
     bool odd = false;
@@ -92,6 +106,21 @@ void BM_PaintSweep256(benchmark::State& state) {
     state.counters["cells"] = Side() * Side();
 }
 BENCHMARK(BM_PaintSweep256)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
+
+void BM_PaintSweep256WithObjects(benchmark::State& state) {
+    Editor e;
+    MapSceneView view(e.map());
+    bool odd = false;
+    e.map().CreateMap(Side(), Side(), 1, "m");
+    for (auto _ : state) {
+        e.Sweep(odd ? "grid_6" : "grid_5");
+        odd = !odd;
+        state.PauseTiming();
+        e.map().commandMsg.ClearAllStack();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PaintSweep256WithObjects)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
 
 // Every cell with ground and a grid group of the table.
 void Grouped(Editor& e) {

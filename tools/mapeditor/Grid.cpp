@@ -6,6 +6,7 @@
 #include "lite/StringUtils.h"
 #include "tools/mapeditor/MapEditorConst.h"
 #include "tools/mapeditor/MapEditorUtils.h"
+#include "tools/mapeditor/MapFileReader.h"
 #include "tools/mapeditor/MapJson.h"
 
 namespace Tarvo::Tools::MapEditor {
@@ -81,6 +82,65 @@ ordered_json Grid::ToJson(const GroupTypeTable* groups) {
     return j;
 }
 
+void Grid::AppendJson(std::string& out, const GroupTypeTable* groups, int depth) {
+    const std::string pad(static_cast<size_t>(depth + 1) * 4, ' ');
+    bool first = true;
+    auto key = [&](const char* k) {
+        out += first ? "{\n" : ",\n";
+        first = false;
+        out += pad;
+        out += '"';
+        out += k;
+        out += "\": ";
+    };
+    auto num = [&](const char* k, int64_t v) {
+        key(k);
+        out += std::to_string(v);
+    };
+    auto flt = [&](const char* k, float v) {
+        key(k);
+        out += MapJson::FloatText(static_cast<double>(v));
+    };
+    auto str = [&](const char* k, const std::string& v) {
+        key(k);
+        MapJson::AppendString(out, v);
+    };
+    auto boolean = [&](const char* k, bool v) {
+        key(k);
+        out += v ? "true" : "false";
+    };
+    num("ID", ID);
+    flt("MPosX", MPos.x);
+    flt("MPosY", MPos.y);
+    num("GPosX", GPos.x);
+    num("GPosY", GPos.y);
+    if (grass) {
+        tileState = MapEditorConst::BrushID(grass->name);
+        grassState = grass->edges;
+        boolean("UpState", grassState[SideUp]);
+        boolean("RightState", grassState[SideRight]);
+        boolean("ButtomState", grassState[SideBottom]);
+        boolean("LeftState", grassState[SideLeft]);
+    }
+    if (itemPicture) str("ItemState", itemState);
+    str("GridGroupState", gridGroupState);
+    str("TileState", tileState);
+    itemWeight = itemPicture ? 1 : 0;
+    num("ItemWeight", itemWeight);
+    if (!gridGroupState.empty()) {
+        if (auto id = StrictInt(gridGroupState)) {
+            std::optional<GroupTypeTable> own;
+            if (!groups) groups = &own.emplace();
+            if (auto type = groups->Find(*id)) num("GridGroupType", *type);
+        } else {
+            Log::Error("Grid Group ToInt Fail" + gridGroupState);
+        }
+    }
+    out += "\n";
+    out.append(static_cast<size_t>(depth) * 4, ' ');
+    out += "}";
+}
+
 void Grid::InitJson(const nlohmann::json& json) {
     ID = MapJson::GetInt(json, "ID");
     // "MPosX", "MPosY", "GPosX", "GPosY" are not used: the cell keeps its place.
@@ -90,6 +150,16 @@ void Grid::InitJson(const nlohmann::json& json) {
     gridGroupState = MapJson::GetString(json, "GridGroupState");
     itemState = MapJson::GetString(json, "ItemState");
     itemWeight = MapJson::GetInt(json, "ItemWeight");
+    name = NameFor(MPos);
+}
+
+void Grid::InitRecord(const CellRecord& r) {
+    ID = static_cast<int32_t>(r.id);
+    tileState = r.tileState;
+    grassState = r.edges;
+    gridGroupState = r.gridGroupState;
+    itemState = r.itemState;
+    itemWeight = r.itemWeight;
     name = NameFor(MPos);
 }
 

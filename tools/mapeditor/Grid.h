@@ -1,5 +1,5 @@
 // One cell of the editor's map: its place on the lattice, its id, what the brushes put
-// on it (ground tile with its four edges, grid group, part of an item footprint) and
+// on it (ground tile with its four edges, grid group, a share of an item footprint) and
 // the state the click guard reads. The map document owns the cells.
 #pragma once
 
@@ -53,6 +53,8 @@ struct RemovedItem {
     std::string state;
 };
 
+struct CellRecord;
+
 class Grid {
 public:
     Engine::Vector2 MPos;
@@ -78,8 +80,13 @@ public:
     // The cell's object of the save file (key order of the file). groups: the group
     // table read once for the save (read afresh when null).
     nlohmann::ordered_json ToJson(const ::MapEditor::Sys::GroupTypeTable* groups = nullptr);
+    // The same object appended as the file's text (MapJson::Dump of ToJson) at an indent
+    // of `depth` levels.
+    void AppendJson(std::string& out, const ::MapEditor::Sys::GroupTypeTable* groups, int depth);
     // Reads a cell object; positions are read and not used (the cell keeps its place).
     void InitJson(const nlohmann::json& json);
+    // The same from a record of the file reader.
+    void InitRecord(const CellRecord& record);
     // Sets the tile's edge flags from grassState.
     void CheckGrassState(GroundTile& tile) const;
 

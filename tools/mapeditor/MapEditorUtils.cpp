@@ -110,15 +110,19 @@ std::vector<std::string> MapEditorUtils::GetPictures() {
     std::string folder = MapEditorConst::EditorDataFolder() + "/res_map/picture";
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return names;
-    // Each folder's own files first, then its sub-folders, depth first.
+    // Each folder's own files first, then its sub-folders, depth first; within a folder
+    // in name order, the same on every machine.
     std::function<void(const fs::path&)> walk = [&](const fs::path& dir) {
-        std::vector<fs::path> subdirs;
+        std::vector<fs::path> files, subdirs;
         std::error_code e;
         for (fs::directory_iterator it(dir, e), end; !e && it != end; it.increment(e)) {
             std::error_code te;
             if (it->is_directory(te)) subdirs.push_back(it->path());
-            else if (it->path().extension() != ".meta") names.push_back(it->path().stem().string());
+            else if (it->path().extension() != ".meta") files.push_back(it->path());
         }
+        std::sort(files.begin(), files.end());
+        std::sort(subdirs.begin(), subdirs.end());
+        for (auto& f : files) names.push_back(f.stem().string());
         for (auto& d : subdirs) walk(d);
     };
     walk(folder);

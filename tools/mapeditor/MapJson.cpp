@@ -24,7 +24,7 @@ std::string GText(double v, int digits) {
     return std::string(buf, r.ptr);
 }
 
-void AppendString(std::string& out, const std::string& s) {
+void AppendStringImpl(std::string& out, const std::string& s) {
     // Plain printable ASCII is written as it is; anything else goes through the library's
     // escaping (control characters, quotes, invalid UTF-8 replaced).
     bool plain = true;
@@ -56,7 +56,7 @@ void Write(const ordered_json& j, std::string& out, int depth) {
                 if (!first) out += ",\n";
                 first = false;
                 indent(depth + 1);
-                AppendString(out, it.key());
+                AppendStringImpl(out, it.key());
                 out += ": ";
                 Write(it.value(), out, depth + 1);
             }
@@ -87,7 +87,7 @@ void Write(const ordered_json& j, std::string& out, int depth) {
             out += FloatText(j.get<double>());
             return;
         case json::value_t::string:
-            AppendString(out, j.get_ref<const std::string&>());
+            AppendStringImpl(out, j.get_ref<const std::string&>());
             return;
         case json::value_t::number_integer:
         case json::value_t::number_unsigned: {
@@ -118,15 +118,17 @@ std::string FloatText(double v) { return GText(v, 15); }
 
 std::string FloatText7(float v) { return GText(static_cast<double>(v), 7); }
 
+void AppendString(std::string& out, const std::string& s) { AppendStringImpl(out, s); }
+
+void DumpTo(std::string& out, const ordered_json& j, int depth) { Write(j, out, depth); }
+
 std::string Dump(const ordered_json& j) {
     std::string out;
     Write(j, out, 0);
     return out;
 }
 
-json Parse(std::string_view text) {
-    // The nesting depth first (brackets outside strings): a deep text is refused before
-    // the parser would recurse into it.
+bool NestingWithin(std::string_view text, int maxDepth) {
     int depth = 0;
     bool inString = false, escaped = false;
     for (char c : text) {
@@ -138,9 +140,15 @@ json Parse(std::string_view text) {
         }
         if (c == '"') inString = true;
         else if (c == '{' || c == '[') {
-            if (++depth > 64) return json(json::value_t::discarded);
+            if (++depth > maxDepth) return false;
         } else if (c == '}' || c == ']') --depth;
     }
+    return true;
+}
+
+json Parse(std::string_view text) {
+    // A deep text is refused before the parser would recurse into it.
+    if (!NestingWithin(text, 64)) return json(json::value_t::discarded);
     return json::parse(text.begin(), text.end(), nullptr, false);
 }
 

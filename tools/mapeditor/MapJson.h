@@ -14,11 +14,17 @@ namespace Tarvo::Tools::MapEditor::MapJson {
 // exponent as "E+20"), booleans true/false, strings UTF-8 with JSON escapes (invalid
 // UTF-8 replaced).
 std::string Dump(const nlohmann::ordered_json& json);
+// Dump appended to out, the value standing at an indent of `depth` levels.
+void DumpTo(std::string& out, const nlohmann::ordered_json& json, int depth);
+// A string value (quoted and escaped) appended to out.
+void AppendString(std::string& out, const std::string& s);
 // A float as the file writes it: 1.92f gives "1.91999995708466".
 std::string FloatText(double v);
 // A float as the float's general text with up to 7 significant digits ("1.92", "-10").
 std::string FloatText7(float v);
 
+// Whether the text's brackets (outside strings) nest at most maxDepth deep.
+bool NestingWithin(std::string_view text, int maxDepth);
 // Parsed text, or a discarded value (is_discarded) for text that is not JSON; nesting
 // deeper than 64 levels counts as not JSON.
 nlohmann::json Parse(std::string_view text);

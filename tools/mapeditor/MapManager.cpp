@@ -121,6 +121,8 @@ bool MapManager::CreateMap(int32_t width, int32_t height, int32_t mapID, std::st
                    " : " + SizeText(width, height));
         return false;
     }
+    bool wasBulk = bulk_;
+    bulk_ = true;
     MapEditorUtils::RemoveAllGridgroupUI();
     ClearMap();
     commandMsg.ClearAllStack();
@@ -136,6 +138,8 @@ bool MapManager::CreateMap(int32_t width, int32_t height, int32_t mapID, std::st
         gridList.push_back(std::move(col));
     }
     DrawLines();
+    bulk_ = wasBulk;
+    Rebuilt();
     return true;
 }
 
@@ -143,6 +147,7 @@ void MapManager::ClearMap() {
     ClearLine();
     ClearAllGrid();
     ClearAllPicture();
+    Rebuilt();
 }
 
 void MapManager::ClearLine() { lines.clear(); }
@@ -187,6 +192,7 @@ bool MapManager::ExpandMap(int32_t width, int32_t height) {
     DrawLines();
     for (auto& col : gridList)
         for (auto& g : col) g->ID = g->GPos.x * mapData.mapHeight + g->GPos.y;
+    if (observer && !bulk_) observer->OnMapExpanded();
     return true;
 }
 
@@ -251,13 +257,20 @@ GroundTile* MapManager::CreateTile(Grid& grid, const std::string& name) {
     tile->name = "tile_" + name;
     tile->darkened = ((grid.GPos.x + grid.GPos.y) & 1) != 0;
     grid.grass = std::move(tile);
+    Changed(grid);
     return grid.grass.get();
 }
 
-void MapManager::RemoveTile(Grid& grid) { grid.grass.reset(); }
+void MapManager::RemoveTile(Grid& grid) {
+    if (!grid.grass) return;
+    grid.grass.reset();
+    Changed(grid);
+}
 
 void MapManager::SetEdge(Grid& grid, int32_t side, bool on) {
-    if (grid.grass) grid.grass->edges[static_cast<size_t>(side)] = on;
+    if (!grid.grass || grid.grass->edges[static_cast<size_t>(side)] == on) return;
+    grid.grass->edges[static_cast<size_t>(side)] = on;
+    Changed(grid);
 }
 
 void MapManager::CheckGrassSideShowState(int32_t x, int32_t y) {
@@ -360,6 +373,7 @@ std::optional<std::vector<RemovedItem>> MapManager::CreateItem(Grid& grid, const
     auto mean = sum / static_cast<float>(cells.size());
     pic->position = Engine::Vector3(mean.x, mean.y, 0);
     grid.itemPicture = std::move(pic);
+    Changed(grid);
     return records;
 }
 
@@ -379,6 +393,7 @@ std::vector<RemovedItem> MapManager::ClearItem(Grid& grid, const std::string& st
         if (c->itemPicture) {
             c->itemPicture.reset();
             records.push_back({c->GPos, c->MPos, c->itemState, c->state});
+            Changed(*c);
         }
         c->itemState.clear();
         c->state = state;
@@ -409,7 +424,7 @@ void MapManager::ClearAllPicture() { pictures.clear(); }
 // ---- the file
 
 ordered_json MapManager::ToJson() {
-    ordered_json root = ordered_json::object();
+    ordered_json root = ToJsonHeader();
     ordered_json grids = ordered_json::array();
     std::optional<GroupTypeTable> groups;
     for (auto& col : gridList)
@@ -419,6 +434,12 @@ ordered_json MapManager::ToJson() {
             grids.push_back(g->ToJson(groups ? &*groups : nullptr));
         }
     root["Grids"] = std::move(grids);
+    return root;
+}
+
+ordered_json MapManager::ToJsonHeader() {
+    ordered_json root = ordered_json::object();
+    root["Grids"] = ordered_json::array();
     root["ID"] = mapData.mapID;
     root["Name"] = mapData.mapName;
     root["MapHeight"] = mapData.mapHeight;
@@ -438,20 +459,47 @@ ordered_json MapManager::ToJson() {
     return root;
 }
 
-std::string MapManager::ToText() { return MapJson::Dump(ToJson()); }
+std::string MapManager::ToText() {
+    // The cells are written straight to the text; the rest goes through the document.
+    std::string cells;
+    std::optional<GroupTypeTable> groups;
+    bool first = true;
+    for (auto& col : gridList)
+        for (auto& g : col) {
+            if (g->IsEmpty()) continue;
+            if (!g->gridGroupState.empty() && !groups) groups.emplace();
+            cells += first ? "[\n        " : ",\n        ";
+            first = false;
+            g->AppendJson(cells, groups ? &*groups : nullptr, 2);
+        }
+    cells += first ? "[]" : "\n    ]";
+    auto root = ToJsonHeader();
+    std::string text = MapJson::Dump(root);
+    static const std::string placeholder = "\"Grids\": []";
+    text.replace(text.find(placeholder) + placeholder.size() - 2, 2, cells);
+    return text;
+}
 
 std::string MapManager::SavePath() const { return MapEditorConst::SaveFolder() + std::to_string(mapData.mapID) + ".save"; }
 
 bool MapManager::ValidateJson(const json& j, std::string* why) {
+    if (!j.is_object()) {
+        if (why) *why = "the map is not a JSON object";
+        return false;
+    }
+    return ValidateContent(MapFileContent::FromJson(j), why);
+}
+
+bool MapManager::ValidateContent(const MapFileContent& content, std::string* why) {
     auto fail = [&](std::string text) {
         if (why) *why = std::move(text);
         return false;
     };
+    const json& j = content.root;
     if (!j.is_object()) return fail("the map is not a JSON object");
     if (j.contains("ID") && !j["ID"].is_number_integer()) return fail("the map id is not a whole number");
     if (j.contains("Name") && !j["Name"].is_string()) return fail("the map name is not a text");
-    auto gridsIt = j.find("Grids");
-    if (gridsIt != j.end() && gridsIt->is_array()) {
+    if (content.hasGrids) {
         auto sizeOk = [&](const char* key) {
             auto it = j.find(key);
             return it != j.end() && it->is_number_integer() && SideOk(MapJson::GetInt(j, key));
@@ -460,13 +508,12 @@ bool MapManager::ValidateJson(const json& j, std::string* why) {
             return fail("bad map size " + MapJson::GetString(j, "MapWidth") + " x " + MapJson::GetString(j, "MapHeight") +
                         " (1 to " + std::to_string(MapEditorConst::MaxMapSide) + ")");
         int64_t cells = static_cast<int64_t>(MapJson::GetInt(j, "MapWidth")) * MapJson::GetInt(j, "MapHeight");
-        size_t i = 0;
-        for (auto& g : *gridsIt) {
-            if (!g.is_object()) return fail("cell " + std::to_string(i) + " is not an object");
-            auto id = g.find("ID");
-            if (id == g.end() || !id->is_number_integer() || id->get<int64_t>() < 0 || id->get<int64_t>() >= cells)
-                return fail("cell " + std::to_string(i) + " has an id out of the map : " + (id == g.end() ? "none" : id->dump()));
-            ++i;
+        for (size_t i = 0; i < content.cells.size(); ++i) {
+            auto& c = content.cells[i];
+            if (!c.isObject) return fail("cell " + std::to_string(i) + " is not an object");
+            if (!c.idIsInt || c.id < 0 || c.id >= cells)
+                return fail("cell " + std::to_string(i) + " has an id out of the map : " +
+                            (c.idIsInt ? std::to_string(c.id) : std::string("none")));
         }
     }
     auto picsIt = j.find("Pictures");
@@ -477,25 +524,34 @@ bool MapManager::ValidateJson(const json& j, std::string* why) {
 }
 
 bool MapManager::JsonInit(const json& j) {
+    if (!j.is_object()) {
+        Log::Error("Bad map file, the open map is kept : the map is not a JSON object");
+        return false;
+    }
+    return JsonInit(MapFileContent::FromJson(j));
+}
+
+bool MapManager::JsonInit(const MapFileContent& content) {
     std::string why;
-    if (!ValidateJson(j, &why)) {
+    if (!ValidateContent(content, &why)) {
         Log::Error("Bad map file, the open map is kept : " + why);
         return false;
     }
+    const json& j = content.root;
+    bulk_ = true;
     ClearMap();
     commandMsg.ClearAllStack();
     mapData.mapID = MapJson::GetInt(j, "ID");
     mapData.InitJson(j);
-    auto gridsIt = j.find("Grids");
-    if (gridsIt != j.end() && gridsIt->is_array()) {
+    if (content.hasGrids) {
         CreateMap(mapData.mapWidth, mapData.mapHeight, mapData.mapID, mapData.mapName);
         int32_t H = mapData.mapHeight;
-        for (auto& g : *gridsIt) {
-            int32_t id = MapJson::GetInt(g, "ID");
-            if (Grid* cell = GetGrid(id / H, id % H)) cell->InitJson(g);
+        for (auto& c : content.cells) {
+            auto id = static_cast<int32_t>(c.id);
+            if (Grid* cell = GetGrid(id / H, id % H)) cell->InitRecord(c);
         }
-        for (auto& g : *gridsIt) {
-            int32_t id = MapJson::GetInt(g, "ID");
+        for (auto& c : content.cells) {
+            auto id = static_cast<int32_t>(c.id);
             if (Grid* cell = GetGrid(id / H, id % H)) {
                 RebuildGrid(*cell);
                 CheckGrassSideShowState(cell->GPos.x, cell->GPos.y);
@@ -509,6 +565,8 @@ bool MapManager::JsonInit(const json& j) {
     cameraRange.maxY = mapData.CameraMaxY;
     cameraRange.minX = mapData.CameraMinX;
     cameraRange.minY = mapData.CameraMinY;
+    bulk_ = false;
+    Rebuilt();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "tools/mapeditor/CommandManager.h"
 #include "tools/mapeditor/Grid.h"
 #include "tools/mapeditor/MapData.h"
+#include "tools/mapeditor/MapFileReader.h"
 
 namespace MapEditor::Sys {
 class GroupTypeTable;
@@ -61,6 +62,20 @@ private:
     std::string name_;
 };
 
+// Told of the document's changes (the scene view of the map listens).
+class IMapObserver {
+public:
+    virtual ~IMapObserver() = default;
+    // The map was made, grown, opened or cleared: every cell and line may be new.
+    virtual void OnMapRebuilt() {}
+    // The map grew: the cells kept their objects, new cells and new lines came.
+    virtual void OnMapExpanded() { OnMapRebuilt(); }
+    // A cell's ground, edges, group or item changed.
+    virtual void OnCellChanged(Grid&) {}
+    // The toolbar's toggles changed.
+    virtual void OnVisibilityChanged() {}
+};
+
 // Pointer input of one frame over the map, in world units.
 struct PointerInput {
     Engine::Vector2 worldPos;
@@ -84,6 +99,7 @@ public:
     // gridList[x][y] is the cell at grid position (x, y).
     std::vector<std::vector<std::shared_ptr<Grid>>> gridList;
     std::vector<GridLine> lines;
+    // The toolbar's toggles; set them through ShowOrHide* so that the view follows.
     bool isShowLine = true;   // the lines are shown
     bool isShowGrid = true;   // the cells (with tiles and edges) are shown
     bool isShowItem = true;   // the items' holders are active
@@ -95,6 +111,9 @@ public:
 
     static constexpr std::string_view GridLayer = "ME_Grid";
     static constexpr std::string_view LineLayer = "ME_Line";
+
+    // The scene view (or another listener); null: none.
+    IMapObserver* observer = nullptr;
 
     // Makes the window's picture object; by default a StoredPicture.
     std::function<std::shared_ptr<IMapPicture>(const std::string& name, const nlohmann::json* json)> pictureFactory;
@@ -135,8 +154,18 @@ public:
     void ClickGrid(Grid& grid, bool leftDown, bool leftHeld);
     void CreateClickEffect(Engine::Vector2 pos) { clickEffect = pos; }
     // The toolbar's toggles.
-    void ShowOrHideGrids(bool isOn) { isShowGrid = isOn; }
-    void ShowOrHideItem(bool isOn) { isShowItem = isOn; }
+    void ShowOrHideGrids(bool isOn) {
+        isShowGrid = isOn;
+        if (observer) observer->OnVisibilityChanged();
+    }
+    void ShowOrHideItem(bool isOn) {
+        isShowItem = isOn;
+        if (observer) observer->OnVisibilityChanged();
+    }
+    void ShowOrHideLines(bool isOn) {
+        isShowLine = isOn;
+        if (observer) observer->OnVisibilityChanged();
+    }
 
     // ---- items
     // Places item `name` with `grid` as anchor; the records of the items it displaced,
@@ -157,12 +186,16 @@ public:
     nlohmann::ordered_json ToJson();
     // The save file's text (MapJson::Dump of ToJson).
     std::string ToText();
+    // The root object with "Grids" left empty.
+    nlohmann::ordered_json ToJsonHeader();
     // Checks a parsed root object before anything is replaced; false with an error line
-    // naming the first fault (not an object, a bad size, a cell id out of range, ...).
+    // naming the first problem (not an object, a bad size, a cell id out of range, ...).
     static bool ValidateJson(const nlohmann::json& json, std::string* why = nullptr);
+    static bool ValidateContent(const MapFileContent& content, std::string* why = nullptr);
     // Replaces the open map by the map of a checked root object; false (and the open map
     // as it was) when the object does not pass ValidateJson.
     bool JsonInit(const nlohmann::json& json);
+    bool JsonInit(const MapFileContent& content);
     // Writes the map's file safely (temporary file and rename) and, once written,
     // empties the stacks. False, with an error line and the stacks kept, on failure.
     bool Save();
@@ -173,6 +206,13 @@ public:
     void Redo() { commandMsg.Redo(); }
 
 private:
+    void Changed(Grid& grid) {
+        if (observer && !bulk_) observer->OnCellChanged(grid);
+    }
+    void Rebuilt() {
+        if (observer && !bulk_) observer->OnMapRebuilt();
+    }
+    bool bulk_ = false;  // inside a rebuild: one notice at its end
     std::shared_ptr<Grid> NewGrid(int32_t x, int32_t y);
     void RebuildGrid(Grid& grid);
     void SetEdge(Grid& grid, int32_t side, bool on);

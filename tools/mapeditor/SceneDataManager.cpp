@@ -35,8 +35,9 @@ SceneDataManager::~SceneDataManager() {
 
 std::string SceneDataManager::MapPath(int32_t id) { return MapEditorConst::SaveFolder() + std::to_string(id) + ".save"; }
 
-std::optional<nlohmann::json> SceneDataManager::GetJsonDataByID(int32_t id) {
-    auto path = MapPath(id);
+namespace {
+
+std::optional<std::string> ReadMapText(const std::string& path) {
     std::optional<std::string> text;
     try {
         Vantor::Utils::FileIO::ReadOptions options;
@@ -49,12 +50,30 @@ std::optional<nlohmann::json> SceneDataManager::GetJsonDataByID(int32_t id) {
         Engine::Debug::Log("Read save record error : " + path);
         return std::nullopt;
     }
+    return text;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> SceneDataManager::GetJsonDataByID(int32_t id) {
+    auto path = MapPath(id);
+    auto text = ReadMapText(path);
+    if (!text) return std::nullopt;
     auto j = MapJson::Parse(*text);
     if (j.is_discarded() || !j.is_object()) {
         Engine::Debug::Log("Json format error : " + path);
         return std::nullopt;
     }
     return j;
+}
+
+std::optional<MapFileContent> SceneDataManager::ReadMapFile(int32_t id) {
+    auto path = MapPath(id);
+    auto text = ReadMapText(path);
+    if (!text) return std::nullopt;
+    auto content = MapFileContent::FromText(*text);
+    if (!content) Engine::Debug::Log("Json format error : " + path);
+    return content;
 }
 
 std::optional<MapData> SceneDataManager::ReadMapDataByJson(int32_t id) {
@@ -115,10 +134,10 @@ std::optional<std::vector<int32_t>> SceneDataManager::GetAllMaps(const std::stri
 }
 
 bool SceneDataManager::OpenMap(int32_t id) {
-    auto j = GetJsonDataByID(id);
-    if (!j) return false;
+    auto content = ReadMapFile(id);
+    if (!content) return false;
     std::string why;
-    if (!MapManager::ValidateJson(*j, &why)) {
+    if (!MapManager::ValidateContent(*content, &why)) {
         Log::Error("Bad map file " + MapPath(id) + ", the open map is kept : " + why);
         return false;
     }
@@ -128,10 +147,11 @@ bool SceneDataManager::OpenMap(int32_t id) {
         return false;
     }
     MapEditorUtils::RemoveAllGridgroupUI();
-    if (!map->JsonInit(*j)) return false;
+    if (!map->JsonInit(*content)) return false;
     MapEditorConst::CurrentMapID = id;
     if (MapEditorConst::MEGE)
-        MapEditorConst::MEGE->SendMsg(MapEditorConst::Msg_OpenMapChange, "id", id, "name", MapJson::GetString(*j, "Name"));
+        MapEditorConst::MEGE->SendMsg(MapEditorConst::Msg_OpenMapChange, "id", id, "name",
+                                      MapJson::GetString(content->root, "Name"));
     return true;
 }
 
@@ -145,12 +165,14 @@ bool SceneDataManager::Save() {
 
 bool SceneDataManager::IsExistMap(std::string_view id) {
     auto folder = MapEditorConst::SaveFolder();
+    // Only a map id names a file of the folder (no other path is looked at).
+    auto parsed = ParseMapID(id);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         Engine::Debug::LogError("File is Not Exist :" + folder);
         return false;
     }
-    return fs::is_regular_file(folder + std::string(id) + ".save", ec);
+    return parsed && fs::is_regular_file(folder + std::string(id) + ".save", ec);
 }
 
 }  // namespace Tarvo::Tools::MapEditor

@@ -224,3 +224,17 @@ TEST_F(MapModel, ClickRulesAndTheDraggingGuard) {
     EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}}));
     EXPECT_EQ(map().clickEffect, cell(1, 1).MPos);
 }
+
+TEST_F(MapModel, PicturesAreTheFileNamesBelowThePictureFolder) {
+    std::string root = dir / "Tools/MapEditor/Data/res_map/picture";
+    for (auto f : {"/bg_01.png", "/bg_01.png.meta", "/sub/cloud.png", "/sub/deeper/sun.jpg", "/sub/deeper/sun.jpg.meta"})
+        VantorTest::WriteFile(root + f, "x");
+    auto names = MapEditorUtils::GetPictures();
+    EXPECT_EQ(names, (std::vector<std::string>{"bg_01", "cloud", "sun"}));
+    std::vector<std::string> shown;
+    MapEditorUtils::ToastHandler = [&](std::string_view t) { shown.emplace_back(t); };
+    MapEditorUtils::ShowScrollMsg("保存地图成功！");
+    MapEditorUtils::ToastHandler = nullptr;
+    EXPECT_EQ(shown, (std::vector<std::string>{"保存地图成功！"}));
+    EXPECT_EQ(MapEditorUtils::Toasts.back(), "保存地图成功！");
+}

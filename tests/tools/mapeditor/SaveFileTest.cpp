@@ -8,6 +8,7 @@
 #include "engine/Debug.h"
 #include "entity/GameEntity.h"
 #include "lite/MsgData.h"
+#include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "game/GameUtils.h"
 #include "tools/mapeditor/MapJson.h"
@@ -114,9 +115,19 @@ TEST_F(SaveFile, GoldenTextOfASmallMap) {
     auto bytes = ReadFile(SaveDir() + "7.save");
     EXPECT_EQ(bytes, kGolden);
     EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
-    // Python's reader agrees on every value.
-    auto parsed = nlohmann::json::parse(bytes);
-    EXPECT_FLOAT_EQ(parsed["Grids"][1]["MPosX"].get<float>(), 1.92f);
+    // Python's strict reader takes it (it refuses a byte-order mark), its values narrow back
+    // to the floats, and its own indented form of the same values is the same text.
+    if (!VantorTest::HasTool("python3")) GTEST_SKIP() << "python3 is missing";
+    auto r = VantorTest::RunCommand(
+        "python3 -c \"import json,struct,sys\n"
+        "t=open(sys.argv[1],encoding='utf-8').read()\n"
+        "d=json.loads(t)\n"
+        "f=struct.unpack('f',struct.pack('f',d['Grids'][1]['MPosX']))[0]\n"
+        "print(repr(f)==repr(struct.unpack('f',struct.pack('f',1.92))[0]))\n"
+        "print(json.dumps(d,indent=4,ensure_ascii=False)==t.replace('E+','e+'))\" " +
+        SaveDir() + "7.save");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "True\nTrue\n");
 }
 
 TEST_F(SaveFile, NewMapWithoutPaintingHasEmptyGridsAndNoPictures) {
@@ -131,6 +142,8 @@ TEST_F(SaveFile, SaveLoadSaveIsByteIdentical) {
     RichMap();
     ASSERT_TRUE(map().Save());
     auto first = ReadFile(SaveDir() + "3.save");
+    // The file's fast writer and the document give the same text.
+    EXPECT_EQ(MapJson::Dump(map().ToJson()), first);
     ASSERT_TRUE(map().CreateMap(2, 2, 8, "other"));
     ASSERT_TRUE(scene->Store().OpenMap(3));
     EXPECT_EQ(map().mapData.mapName, "rich");
@@ -139,6 +152,9 @@ TEST_F(SaveFile, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(cell(1, 0).grass->edges, (std::array<bool, 4>{false, false, true, false}));
     ASSERT_TRUE(map().Save());
     EXPECT_EQ(ReadFile(SaveDir() + "3.save"), first);
+    // Opening through the document reader gives the same map.
+    ASSERT_TRUE(map().JsonInit(*SceneDataManager::GetJsonDataByID(3)));
+    EXPECT_EQ(map().ToText(), first);
     auto j = nlohmann::json::parse(first);
     for (auto& g : j["Grids"]) {
         if (g["GridGroupState"] == "999") EXPECT_FALSE(g.contains("GridGroupType"));
@@ -206,6 +222,7 @@ TEST_F(SaveFile, OpenMapSendsItsMessageAndSetsTheId) {
     EXPECT_EQ(data->mapWidth, 4);
     EXPECT_TRUE(SceneDataManager::IsExistMap("3"));
     EXPECT_FALSE(SceneDataManager::IsExistMap("4"));
+    EXPECT_FALSE(SceneDataManager::IsExistMap("../Save/3"));
 }
 
 TEST_F(SaveFile, CellsLoadByIdAndAFileWithoutGridsSetsOnlyTheHeader) {
