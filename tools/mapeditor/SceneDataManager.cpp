@@ -77,10 +77,11 @@ std::optional<MapFileContent> SceneDataManager::ReadMapFile(int32_t id) {
 }
 
 std::optional<MapData> SceneDataManager::ReadMapDataByJson(int32_t id) {
-    auto j = GetJsonDataByID(id);
-    if (!j) return std::nullopt;
+    // The one-pass reader: the header without a document node per cell value.
+    auto content = ReadMapFile(id);
+    if (!content) return std::nullopt;
     MapData data;
-    data.InitJson(*j);
+    data.InitJson(content->root);
     data.mapID = id;
     return data;
 }

@@ -94,8 +94,12 @@ TEST_F(ItemFootprint, RefusedPlacementsChangeNothing) {
         ConsoleCapture console;
         LogCapture log;
         EXPECT_FALSE(map().CreateItem(cell(c.x, c.y), c.id)) << c.id;
-        if (c.console) EXPECT_EQ(console.lines, (std::vector<std::string>{c.console})) << c.id;
-        if (c.log) EXPECT_TRUE(log.Contains(c.log)) << c.id;
+        if (c.console) {
+            EXPECT_EQ(console.lines, (std::vector<std::string>{c.console})) << c.id;
+        }
+        if (c.log) {
+            EXPECT_TRUE(log.Contains(c.log)) << c.id;
+        }
         EXPECT_EQ(cell(4, 0).itemState, "1001");
         EXPECT_TRUE(cell(4, 0).itemPicture);
         EXPECT_TRUE(cell(c.x, c.y).itemState.empty() || (c.x == 4 && c.y == 0));
