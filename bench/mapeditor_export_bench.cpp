@@ -86,7 +86,7 @@ void BM_Export10Maps256(benchmark::State& state) {
     state.counters["tables_MB"] = static_cast<double>(written) / (1 << 20);
     Engine::Debug::SetHandler(nullptr);
 }
-BENCHMARK(BM_Export10Maps256)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
+BENCHMARK(BM_Export10Maps256)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(VantorBench::Once);
 
 }  // namespace
 

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <system_error>
 
@@ -309,49 +312,118 @@ CSVData::Row CreateCSV::SceneRow(int32_t id, const json& header) {
 
 // ---- Writing
 
-bool CreateCSV::WriteTable(const std::string& path, const CSVData& table) {
+namespace {
+
+// What one map's work has to say; said on the caller's thread, in map order, once the
+// work is done (the console and the log sinks are the caller's).
+struct Said {
+    enum Kind { Debug, Error, Console } kind;
+    std::string text;
+};
+
+struct MapWork {
+    std::optional<CSVData::Row> sceneRow;  // none: the file was left out
+    bool ok = true;                        // every table written
+    std::vector<Said> said;
+};
+
+// Writes one table with its byte-order mark; false (and what went wrong) when it could not.
+bool WriteTableTo(const std::string& path, const CSVData& table, bool debug, std::vector<Said>& said) {
     std::string text = "\xEF\xBB\xBF";
     text += table.ToCSVData();
-    if (Log::DebugEnabled()) Log::Debug("[write] " + path + " size : " + std::to_string(text.size()));
+    if (debug) said.push_back({Said::Debug, "[write] " + path + " size : " + std::to_string(text.size())});
     try {
         // The whole folder is flushed once before it is swapped in.
         Vantor::Utils::FileIO::WriteText(path, text, {.sync = false, .createFolders = true});
         return true;
     } catch (const std::exception& e) {
-        Log::Error("Write text file error : " + path + " : " + e.what());
+        said.push_back({Said::Error, "Write text file error : " + path + " : " + e.what()});
         return false;
     }
 }
 
-bool CreateCSV::WriteAll(const std::string& folder, const std::vector<int32_t>& ids) {
+// Reads one map file and writes its map and picture tables into the folder. Touches
+// nothing but its own file, its own tables and the given folder: safe on a worker thread.
+MapWork ExportMap(const std::string& saveFolder, const std::string& folder, int32_t id, bool debug) {
     using Vantor::Utils::FileIO::Combine;
+    MapWork w;
+    const std::string path = saveFolder + std::to_string(id) + ".save";
+    std::optional<std::string> text;
+    try {
+        text = Vantor::Utils::FileIO::ReadText(path, {.maxSize = kMaxMapFile, .followLink = false});
+    } catch (const std::exception& e) {
+        w.said.push_back({Said::Error, "Read text file error : " + path + " : " + e.what()});
+    }
+    if (!text || text->empty()) {
+        w.said.push_back({Said::Console, "Read save record error : " + path});
+        return w;
+    }
+    auto tables = CreateCSV::ReadMap(*text);
+    text.reset();
+    if (!tables) {
+        w.said.push_back({Said::Console, "Json format error : " + path});
+        return w;
+    }
+    w.sceneRow = CreateCSV::SceneRow(id, tables->header);
+    if (tables->map)
+        w.ok &= WriteTableTo(Combine(folder, "data_map_" + std::to_string(id) + ".csv"), *tables->map, debug, w.said);
+    if (tables->pictures)
+        w.ok &= WriteTableTo(Combine(folder, "data_picture_" + std::to_string(id) + ".csv"), *tables->pictures, debug,
+                             w.said);
+    return w;
+}
+
+void Say(const std::vector<Said>& said) {
+    for (const Said& s : said) {
+        switch (s.kind) {
+            case Said::Debug: Log::Debug(s.text); break;
+            case Said::Error: Log::Error(s.text); break;
+            case Said::Console: Engine::Debug::Log(s.text); break;
+        }
+    }
+}
+
+}  // namespace
+
+bool CreateCSV::WriteTable(const std::string& path, const CSVData& table) {
+    std::vector<Said> said;
+    const bool ok = WriteTableTo(path, table, Log::DebugEnabled(), said);
+    Say(said);
+    return ok;
+}
+
+bool CreateCSV::WriteAll(const std::string& folder, const std::vector<int32_t>& ids) {
+    const bool debug = Log::DebugEnabled();
+    const std::string saveFolder = jsonPath;
+    // A few maps at a time on worker threads (a map of 256 x 256 cells takes about half a
+    // second to read and about 60 MB while it is read); the results are taken in map order.
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::deque<std::future<MapWork>> running;
+    size_t next = 0;
     bool ok = true;
     CSVData scene = SceneTable();
-    // One map at a time: its file is read once and its tables written before the next.
-    for (int32_t id : ids) {
-        const std::string path = jsonPath + std::to_string(id) + ".save";
-        std::optional<std::string> text;
-        try {
-            text = Vantor::Utils::FileIO::ReadText(path, {.maxSize = kMaxMapFile, .followLink = false});
-        } catch (const std::exception& e) {
-            Log::Error("Read text file error : " + path + " : " + e.what());
+    auto take = [&] {
+        MapWork w = running.front().get();
+        running.pop_front();
+        Say(w.said);
+        ok &= w.ok;
+        if (w.sceneRow) scene.AddLine(*w.sceneRow);
+    };
+    while (next < ids.size() || !running.empty()) {
+        while (next < ids.size() && running.size() < workers) {
+            const int32_t id = ids[next++];
+            try {
+                running.push_back(std::async(std::launch::async, ExportMap, saveFolder, folder, id, debug));
+            } catch (const std::system_error&) {
+                // No thread to be had: this map on the caller's thread.
+                std::promise<MapWork> done;
+                done.set_value(ExportMap(saveFolder, folder, id, debug));
+                running.push_back(done.get_future());
+            }
         }
-        if (!text || text->empty()) {
-            Engine::Debug::Log("Read save record error : " + path);
-            continue;
-        }
-        auto tables = ReadMap(*text);
-        text.reset();
-        if (!tables) {
-            Engine::Debug::Log("Json format error : " + path);
-            continue;
-        }
-        scene.AddLine(SceneRow(id, tables->header));
-        if (tables->map) ok &= WriteTable(Combine(folder, "data_map_" + std::to_string(id) + ".csv"), *tables->map);
-        if (tables->pictures)
-            ok &= WriteTable(Combine(folder, "data_picture_" + std::to_string(id) + ".csv"), *tables->pictures);
+        take();
     }
-    ok &= WriteTable(Combine(folder, "data_scene.csv"), scene);
+    ok &= WriteTable(Vantor::Utils::FileIO::Combine(folder, "data_scene.csv"), scene);
     return ok;
 }
 

@@ -6,6 +6,9 @@
 // The export is built in a temporary folder beside the export folder and swapped in
 // whole once every table is written: an export that cannot be made (no save folder, no
 // map files, a table that cannot be written) leaves the previous export as it was.
+// Maps are read and their tables written a few at a time on worker threads, each touching
+// only its own file and tables; their log and console lines are said on the caller's
+// thread, in map order.
 #pragma once
 
 #include <cstdint>

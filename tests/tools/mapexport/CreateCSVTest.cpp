@@ -108,6 +108,7 @@ protected:
         Write(saves / "3.save", "[]");
         Write(saves / "abc.save", kMap2);
         Write(saves / "readme.txt", "not a map");
+        for (int id = 5; id <= 9; ++id) Write(saves / (std::to_string(id) + ".save"), id % 2 ? "" : "{\"Grids\":[");
         CreateCSV::SetFolders(saves.string(), out.string());
     }
     void TearDown() override { Engine::Debug::SetHandler(nullptr); }
@@ -134,7 +135,12 @@ TEST_F(CreateCSVTest, GoldenTablesOfTheSaveFolder) {
     EXPECT_EQ(files.size(), kGolden.size());
     for (auto& [name, bytes] : kGolden) EXPECT_EQ(files[name], bytes) << name;
     // The bad files are left out of every table, each with its console line.
-    EXPECT_TRUE(ConsoleHas("I Json format error : " + (saves / "3.save").string()));
+    // Said in map order, whichever map's work ended first.
+    std::vector<std::string> expected{"I Json format error : " + (saves / "3.save").string()};
+    for (int id = 5; id <= 9; ++id)
+        expected.push_back((id % 2 ? "I Read save record error : " : "I Json format error : ") +
+                           (saves / (std::to_string(id) + ".save")).string());
+    EXPECT_EQ(console, expected);
     EXPECT_TRUE(log.Contains("abc.save"));
     ExpectNoLeftovers();
 
