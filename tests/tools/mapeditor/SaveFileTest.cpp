@@ -157,7 +157,9 @@ TEST_F(SaveFile, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(map().ToText(), first);
     auto j = nlohmann::json::parse(first);
     for (auto& g : j["Grids"]) {
-        if (g["GridGroupState"] == "999") EXPECT_FALSE(g.contains("GridGroupType"));
+        if (g["GridGroupState"] == "999") {
+            EXPECT_FALSE(g.contains("GridGroupType"));
+        }
         if (g["GPosX"] == 3 && g["GPosY"] == 1) {
             EXPECT_FALSE(g.contains("ItemState"));
             EXPECT_EQ(g["ItemWeight"], 0);
