@@ -19,10 +19,7 @@
 #include "tools/mapeditor/MapManager.h"
 #include "tools/mapeditor/PictureOverlay.h"
 #include "tools/mapeditor/SceneDataManager.h"
-#if __has_include("tools/mapeditor/CreateCSV.h")
 #include "tools/mapeditor/CreateCSV.h"
-#define MAPEDITOR_HAS_EXPORTER 1
-#endif
 
 namespace MapEditor::UI {
 
@@ -566,9 +563,7 @@ void EditorUI::Start() {
         }
     }
     if (MapManager::instance) Pictures::Install(*MapManager::instance);
-#ifdef MAPEDITOR_HAS_EXPORTER
     if (!OtherPanel::ExportAll) OtherPanel::ExportAll = [] { return CreateCSV::CreateCSVFiles(); };
-#endif
     MapEditorConst::UIM = std::make_shared<UIManager>();
     auto groot = Pirel::UIRoot::inst();
     MapEditorConst::UIM->AddObject("txt_red", groot->width() / 2, groot->height() / 2);

@@ -14,7 +14,10 @@ void MapEditorConst::SetCurrentBrush(std::string_view value) {
     if (MEGE) MEGE->SendMsg(Msg_BrushChange, "value", std::string(value));
 }
 
-std::string MapEditorConst::SaveFolder() { return AssetsPath + "/Tools/MapEditor/Save/"; }
+std::string MapEditorConst::SaveFolder() {
+    if (SaveFolderPath.empty()) return AssetsPath + "/Tools/MapEditor/Save/";
+    return SaveFolderPath.back() == '/' ? SaveFolderPath : SaveFolderPath + "/";
+}
 
 std::string MapEditorConst::EditorDataFolder() { return AssetsPath + "/Tools/MapEditor/Data"; }
 

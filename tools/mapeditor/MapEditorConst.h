@@ -56,8 +56,10 @@ public:
     // The engine's asset folder ("Assets"): the tables, pictures, save and export folders
     // lie below it. A setting; tests and the command line point it elsewhere.
     static inline std::string AssetsPath = "Assets";
-    // AssetsPath + "/Tools/MapEditor/Save/".
+    // AssetsPath + "/Tools/MapEditor/Save/", or SaveFolderPath when that is set.
     static std::string SaveFolder();
+    // A save folder of its own choosing (the command line's --saves); empty: below AssetsPath.
+    static inline std::string SaveFolderPath;
     // AssetsPath + "/Tools/MapEditor/Data": the editor's own asset folder.
     static std::string EditorDataFolder();
 
