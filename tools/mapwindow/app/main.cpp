@@ -16,6 +16,7 @@
 #include "engine/Player.h"
 #include "engine/Screen.h"
 #include "engine/Transform.h"
+#include "tools/mapeditor/EditorDialogs.h"
 #include "tools/mapeditor/MapEditorConst.h"
 #include "tools/mapeditor/MapEditorScene.h"
 #include "tools/mapwindow/EditorWindow.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     cam->setBackgroundColor(Engine::Color(0.12f, 0.12f, 0.14f, 1));
     camGo->transform()->setPosition({0, 0, -10});
     MapEditor::Sys::MapEditorConst::AssetsPath = assets;
+    // The toolbar and its dialogs on the UI toolkit (their taps and typing come from the window).
+    MapEditor::UI::EditorUI::Install();
     MapEditorScene scene(MapEditorScene::Options{assets, false});
     scene.Start();
     if (!scene.Map().HasMap() && !scene.Map().CreateMap(mw, mh, 1, "new")) return 2;
