@@ -5,10 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "DisplayFixture.h"
 #include "engine/Camera.h"
 #include "engine/Transform.h"
 #include "game/GameConst.h"
+#include "support/ExternalTools.h"
+#include "tools/mapeditor/CameraManager.h"
+#include "tools/mapeditor/CreateCSV.h"
+#include "tools/mapeditor/EditorDialogs.h"
 #include "tools/mapeditor/MapEditorConst.h"
 #include "tools/mapeditor/MapEditorScene.h"
 #include "tools/mapwindow/EditorWindow.h"
@@ -30,7 +36,7 @@ protected:
         std::ofstream(dir / "Assets/Data/13_block.csv", std::ios::binary) << "ID,Res\nd,d\nint,string\n5,grass\n";
         std::ofstream(dir / "Assets/Data/10_item.csv", std::ios::binary)
             << "ID,Sprite,Name,Type,SizeX,SizeY\nd,d,d,d,d,d\nint,string,string,int,int,int\n";
-        OpenWindow();
+        OpenDisplay();
         auto camGo = Engine::GameObject::Create("Main Camera");
         camGo->setTag("MainCamera");
         cam = camGo->AddComponent<Engine::Camera>();
@@ -38,23 +44,27 @@ protected:
         cam->setClearFlags(Engine::CameraClearFlags::SolidColor);
         cam->setBackgroundColor(Engine::Color(0, 0, 0, 1));
         MapEditorConst::AssetsPath = (dir / "Assets").string();
+        BeforeScene();
         scene = std::make_unique<MapEditorScene>(MapEditorScene::Options{(dir / "Assets").string(), false});
         scene->Start();
         ASSERT_TRUE(scene->Map().CreateMap(4, 4, 1, "t"));
     }
+    virtual void OpenDisplay() { OpenWindow(); }
+    virtual void BeforeScene() {}
     void TearDown() override {
         scene.reset();
+        MapEditorScene::StartUI = nullptr;
         MapEditorConst::Reset();
         Zelk::Tarvo::Game::GameConst::Res.reset();
         fs::remove_all(dir);
         DisplayFixture::TearDown();
     }
-    void Mouse(Uint32 type, int x, int y) {
+    void Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = type;
         e.button.x = x;
         e.button.y = y;
-        e.button.button = SDL_BUTTON_LEFT;
+        e.button.button = button;
         if (type == SDL_MOUSEMOTION) {
             e.motion.x = x;
             e.motion.y = y;
@@ -101,6 +111,123 @@ TEST_F(MapWindowTest, ACellPaintedByAClickLandsUnderThePointer) {
     window->HandleEvent(undo);
     frame();
     EXPECT_FALSE(cell->HasTile()) << "Ctrl+Z";
+}
+
+// The editor with its toolbar and dialogs on an offscreen picture of 800 x 600, driven
+// only by window events: the brush picked from the ground dialog, a cell painted, undone,
+// painted again, saved and exported through the toolbar; the camera panned by the right
+// button and zoomed by the wheel.
+class MapWindowUITest : public MapWindowTest {
+protected:
+    static constexpr int kPW = 800, kPH = 600;
+    void OpenDisplay() override { OpenOffscreen(kPW, kPH); }
+    void TearDown() override {
+        editor.reset();  // before the window
+        MapWindowTest::TearDown();
+    }
+    void BeforeScene() override {
+        ::CreateCSV::SetAssetFolder((dir / "Assets").string());
+        MapEditor::UI::EditorUI::Install();
+    }
+    void Frame() {
+        Frames(1);
+        editor->Frame();
+        window->DrawFrame();
+    }
+    // A press and release at a window pixel, a frame after each.
+    void Tap(int x, int y) {
+        Mouse(SDL_MOUSEMOTION, x, y);
+        Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        Frame();
+        Mouse(SDL_MOUSEBUTTONUP, x, y);
+        Frame();
+    }
+    // The window pixel of a cell's centre.
+    std::pair<int, int> PixelOf(const Tarvo::Tools::MapEditor::Grid& g) {
+        Engine::Vector3 s = cam->WorldToScreenPoint({g.MPos.x, g.MPos.y, 0});
+        return {static_cast<int>(s.x), kPH - static_cast<int>(s.y)};
+    }
+    int Painted() {
+        int n = 0;
+        for (auto& column : scene->Map().gridList)
+            for (auto& g : column) n += g && g->HasTile();
+        return n;
+    }
+    std::unique_ptr<Tarvo::Tools::MapEditor::EditorWindow> editor;
+};
+
+TEST_F(MapWindowUITest, TheToolbarsDialogsPickTheBrushAndTheMapIsPaintedUndoneSavedAndExported) {
+    auto& map = scene->Map();
+    cam->setOrthographicSize(3);
+    MapEditorConst::CurrentMapID = map.mapData.mapID;  // the open map, as the toolbar sees it
+    editor = std::make_unique<Tarvo::Tools::MapEditor::EditorWindow>(*window, map);
+    Frame();
+    ASSERT_TRUE(MapEditorConst::UIM) << "the toolbar is up";
+    Tarvo::Tools::MapEditor::Grid* cell = map.GetGrid(2, 1);
+    ASSERT_TRUE(cell);
+    auto [cx, cy] = PixelOf(*cell);
+    ASSERT_TRUE(cx > 0 && cx < kPW && cy > 80 && cy < kPH) << cx << "," << cy;
+
+    Tap(cx, cy);
+    EXPECT_EQ(Painted(), 0) << "no brush yet";
+    Tap(516, 20);  // the toolbar's ground button opens its dialog
+    Tap(cx, cy);
+    EXPECT_EQ(Painted(), 0) << "the open dialog takes the press";
+    Tap(360, 117);  // its first ground (5)
+    Tap(250, 516);  // OK
+    EXPECT_EQ(MapEditorConst::CurrentBrush(), "grid_5");
+
+    auto [px, py] = PixelOf(*cell);
+    Tap(px, py);
+    EXPECT_TRUE(cell->HasTile());
+    EXPECT_EQ(Painted(), 1) << "the cell under the pointer and no other";
+    Tap(280, 20);  // undo
+    EXPECT_EQ(Painted(), 0);
+    Tap(px, py);
+    EXPECT_TRUE(cell->HasTile());
+    Tap(176, 20);  // save
+    const fs::path save = fs::path(map.SavePath());
+    if (!fs::exists(save))
+        for (auto& r : log.Records()) ADD_FAILURE() << r.msg;
+    ASSERT_TRUE(fs::exists(save)) << save;
+    {
+        std::ifstream in(save);
+        auto j = nlohmann::json::parse(in);
+        ASSERT_TRUE(j.contains("Grids"));
+        int tiles = 0;
+        for (auto& g : j["Grids"]) tiles += g.dump().find("5") != std::string::npos;
+        EXPECT_GE(tiles, 1) << j.dump();
+    }
+    Tap(448, 20);  // the other dialog, then its export
+    Tap(280, 156);
+    const fs::path table = fs::path(::CreateCSV::mapCSVSavePath) / "data_map_1.csv";
+    ASSERT_TRUE(fs::exists(table)) << table;
+    // The exported table read by Python's csv: one row with a ground, at the painted cell.
+    auto out = VantorTest::RunCommand(
+        "python3 -c \"import csv,sys; r=list(csv.DictReader(open(sys.argv[1],encoding='utf-8-sig')))[2:];"
+        " print([(x['X'],x['Y'],x['BlockID']) for x in r if x['BlockID']])\" '" + table.string() + "'");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.out, "[('2', '1', '5')]\n");
+
+    // The right button drags the view, the wheel zooms it.
+    Mouse(SDL_MOUSEMOTION, 400, 300);
+    Frame();
+    const Engine::Vector3 before = cam->transform()->position();
+    const float size = cam->orthographicSize();
+    Mouse(SDL_MOUSEBUTTONDOWN, 400, 300, SDL_BUTTON_RIGHT);
+    Frame();
+    Mouse(SDL_MOUSEMOTION, 380, 300);
+    Frame();
+    Mouse(SDL_MOUSEBUTTONUP, 380, 300, SDL_BUTTON_RIGHT);
+    Frame();
+    EXPECT_GT(cam->transform()->position().x, before.x) << "dragged left, the view moves right";
+    EXPECT_EQ(Painted(), 1) << "the right button paints nothing";
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    window->HandleEvent(wheel);
+    Frame();
+    EXPECT_LT(cam->orthographicSize(), size) << "the wheel forward zooms in";
 }
 
 }  // namespace

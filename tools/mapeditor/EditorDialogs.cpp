@@ -155,6 +155,13 @@ void ListDialog::Build() {
         hasSelection = true;
     }));
     Fill(*list);
+    // The items in one column, each below the one before.
+    float y = 0;
+    for (int i = 0; i < list->numChildren(); ++i) {
+        auto item = list->GetChildAt(i);
+        item->SetXY(0, y);
+        y += item->height();
+    }
 }
 
 // ---- MainPanel

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <typeinfo>
+
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Screen.h"
@@ -75,7 +77,12 @@ void EditorWindow::Frame() {
     in.worldPos = Engine::Vector2(w.x, w.y);
     in.leftDown = Engine::Input::GetMouseButtonDown(0);
     in.leftHeld = Engine::Input::GetMouseButton(0);
-    in.overUI = Pirel::Stage::isTouchOnUI();
+    // A press on the toolkit's UI paints nothing; its plain full-screen containers (the
+    // editor's root, the toolbar's view) do not count.
+    auto target = Pirel::Stage::touchTarget();
+    const bool container = target && typeid(*target) == typeid(Pirel::UIComponent) && target->onClick().empty() &&
+                           !std::dynamic_pointer_cast<Pirel::UIList>(target->parent());
+    in.overUI = target && !container;
     map_.HandlePointer(in);
 }
 

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     MapEditorScene scene(MapEditorScene::Options{assets, false});
     scene.Start();
     if (!scene.Map().HasMap() && !scene.Map().CreateMap(mw, mh, 1, "new")) return 2;
+    MapEditor::Sys::MapEditorConst::CurrentMapID = scene.Map().mapData.mapID;  // what the toolbar saves
     if (!brush.empty()) MapEditor::Sys::MapEditorConst::SetCurrentBrush(brush);
     // The camera over the map's cells.
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
