@@ -57,26 +57,35 @@ bool operator==(const CsvRowView& a, const CsvRow& b) {
 }
 
 std::string_view CsvTable::Cell(size_t row, size_t col) const noexcept {
-    const size_t first = rowCell_[row];
-    const size_t begin = col == 0 ? 0 : cellEnd_[first + col - 1];
-    return std::string_view(text_.data() + rowText_[row] + begin, cellEnd_[first + col] - begin);
+    const size_t k = rowCell_[row] + col;
+    const uint64_t begin = k == 0 ? 0 : End(k - 1);
+    return std::string_view(text_.data() + begin, End(k) - begin);
 }
 
-void CsvTable::EndCell() {
-    const uint64_t rel = text_.size() - rowText_.back();
-    if (rel > UINT32_MAX) throw std::length_error("CSV row text over 4 GiB");
-    cellEnd_.push_back(static_cast<uint32_t>(rel));
+uint64_t CsvTable::WideEnd(size_t k) const noexcept {
+    const auto high = static_cast<uint64_t>(std::upper_bound(wraps_.begin(), wraps_.end(), k) - wraps_.begin());
+    return high << 32 | cellEnd_[k];
+}
+
+void CsvTable::EndCell(size_t rowStart) {
+    const uint64_t end = text_.size();
+    if (end - rowStart > UINT32_MAX) throw std::length_error("CSV row text over 4 GiB");
+    if (end >> 32 > wraps_.size()) wraps_.push_back(cellEnd_.size());
+    cellEnd_.push_back(static_cast<uint32_t>(end));
 }
 
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kMapAtLeast = size_t{4} << 20;  // smaller blocks come from malloc
+constexpr size_t kMapAtLeast = size_t{2} << 20;  // smaller blocks come from malloc
+// Mapped blocks are rounded up to whole huge pages from this size on; smaller ones to
+// pages, so that a small table's last, partly used huge page is not made resident whole.
+constexpr size_t kWholeHugePagesFrom = size_t{16} << 20;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 #if defined(__linux__)
-// A fresh mapping of `len` bytes (a multiple of kHugePage) aligned to a huge page.
+// A fresh mapping of `len` bytes (a multiple of the page size) aligned to a huge page.
 void* MapAligned(size_t len) {
     void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -106,7 +115,7 @@ void CsvTable::Block::Grow(size_t bytes, size_t keep) {
     size_t cap = std::max(bytes, cap_ + cap_ / 2);
 #if defined(__linux__)
     if (cap >= kMapAtLeast) {
-        cap = RoundUp(cap, kHugePage);
+        cap = RoundUp(cap, cap >= kWholeHugePagesFrom ? kHugePage : 4096);
         void* q;
         if (mapped_) {
             q = ::mremap(p_, cap_, cap, MREMAP_MAYMOVE);
@@ -150,9 +159,10 @@ void CsvTable::Block::Shrink(size_t bytes) noexcept {
 
 void CsvTable::AddRow(const CsvRow& cells) {
     BeginRow();
+    const size_t rowStart = text_.size();
     for (const auto& c : cells) {
         text_.Append(c.data(), c.size());
-        EndCell();
+        EndCell(rowStart);
     }
 }
 
@@ -161,17 +171,18 @@ void CsvTable::Resize(size_t n) {
         while (RowCount() < n) BeginRow();
         return;
     }
-    text_.resize(rowText_[n]);
-    cellEnd_.resize(rowCell_[n]);
-    rowText_.resize(n);
+    const size_t cells = rowCell_[n];
+    text_.resize(RowStart(n));
+    while (!wraps_.empty() && wraps_.back() >= cells) wraps_.pop_back();
+    cellEnd_.resize(cells);
     rowCell_.resize(n);
 }
 
 void CsvTable::Clear() noexcept {
     text_ = {};
-    rowText_ = {};
     rowCell_ = {};
     cellEnd_ = {};
+    wraps_ = {};
 }
 
 std::vector<CsvRow> CsvTable::ToRows() const {
@@ -184,7 +195,6 @@ std::vector<CsvRow> CsvTable::ToRows() const {
 void CsvTable::Reserve(size_t bytes, size_t cells, size_t rows) {
     text_.reserve(bytes);
     cellEnd_.reserve(cells);
-    rowText_.reserve(rows);
     rowCell_.reserve(rows);
 }
 
@@ -242,10 +252,15 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
     auto& cellEnd = table.cellEnd_;
     uint32_t* ce = cellEnd.data();
     uint32_t* ceLimit = ce + cellEnd.capacity();
+    uint64_t nextWrap = uint64_t{1} << 32;  // where the text passes the next 4 GiB
     auto endCell = [&]() __attribute__((always_inline)) {
         const size_t rel = w - rowStart;
         if (rel > UINT32_MAX) [[unlikely]]
             throw std::length_error("CSV row text over 4 GiB");
+        if (w >= nextWrap) [[unlikely]] {
+            table.wraps_.push_back(static_cast<uint64_t>(ce - cellEnd.data()));
+            nextWrap += uint64_t{1} << 32;
+        }
         if (ce == ceLimit) [[unlikely]] {
             const size_t used = static_cast<size_t>(ce - cellEnd.data());
             cellEnd.resize(used);
@@ -253,7 +268,7 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
             ce = cellEnd.data() + used;
             ceLimit = cellEnd.data() + cellEnd.capacity();
         }
-        *ce++ = static_cast<uint32_t>(rel);
+        *ce++ = static_cast<uint32_t>(w);
     };
     // Copies a field's text; short ones as one 16-byte move where both sides have room.
     auto copy = [&](size_t from, size_t len) __attribute__((always_inline)) {
@@ -284,7 +299,6 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
         const size_t recordStart = i;
         const size_t recordLine = line;
         rowStart = w;
-        table.rowText_.push_back(w);
         table.rowCell_.push_back(static_cast<uint64_t>(ce - cellEnd.data()));
         for (;;) {
             while (i < n && p[i] == ' ') ++i;
@@ -333,7 +347,6 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
     table.text_.resize(w);
     table.text_.ShrinkToFit();
     cellEnd.ShrinkToFit();
-    table.rowText_.ShrinkToFit();
     table.rowCell_.ShrinkToFit();
     return table;
 }
