@@ -1,11 +1,16 @@
-# vantor_bindings(<folder> <RegisterFunction>)
+# vantor_bindings(<folder> <RegisterFunction> [TARGET <library>])
 # Generates the C++ side of the script bindings described by <folder>/bind/*.bind into
 # the folder's library: a header <Folder>BindingsGen.h that declares the functions to
 # write by hand, the trampolines, and <RegisterFunction>() that registers them with the
 # script runtime. The C# side of every folder's tables goes into the one binding
 # assembly (scripts/). Folders above script/ are registered by the game's script
-# environment; script/'s own at runtime start.
+# environment; script/'s own at runtime start. TARGET puts them into another library
+# than vantor_<folder> (the tools' tables, tools/bind/, go into the tool that serves them).
 function(vantor_bindings folder register)
+  cmake_parse_arguments(B "" "TARGET" "" ${ARGN})
+  if(NOT B_TARGET)
+    set(B_TARGET vantor_${folder})
+  endif()
   find_program(PYTHON3 python3 REQUIRED)
   file(GLOB _tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/bind/*.bind)
   file(GLOB _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/bind/*.bind)
@@ -24,6 +29,6 @@ function(vantor_bindings folder register)
             --register ${register} ${_refs} ${_tables}
     DEPENDS ${PROJECT_SOURCE_DIR}/script/gen_bindings.py ${_all}
     VERBATIM)
-  target_sources(vantor_${folder} PRIVATE ${_gen}/${_header}.cpp)
-  target_include_directories(vantor_${folder} PUBLIC ${_gen})
+  target_sources(${B_TARGET} PRIVATE ${_gen}/${_header}.cpp)
+  target_include_directories(${B_TARGET} PUBLIC ${_gen})
 endfunction()

@@ -11,6 +11,8 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(BOX2D REQUIRED IMPORTED_TARGET box2d)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
+# Dear ImGui (static, with its std::string helpers): the engine's immediate-mode GUI.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(PNG REQUIRED)
 find_package(Freetype REQUIRED)
 # The Java bridge embeds Debian's OpenJDK 17 (javac and libjvm of one JDK).

@@ -515,8 +515,12 @@ void GameObject::DestroyNow() {
     destroyed_ = true;
     auto self = std::static_pointer_cast<GameObject>(shared_from_this());
     if (auto p = parent_.lock()) {
-        p->ChildRemoved(this);
-        std::erase(p->children_, self);
+        // A parent that is being destroyed drops all its children at once afterwards:
+        // erasing each from its list would cost the square of their number.
+        if (!p->destroying_) {
+            p->ChildRemoved(this);
+            std::erase(p->children_, self);
+        }
     } else {
         Player::RemoveRoot(this);
     }

@@ -1,6 +1,7 @@
 #include "platform/PirelUI.h"
 
 #include <algorithm>
+#include <regex>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -63,17 +64,48 @@ public:
     void Update() override { UIRoot::Update(Engine::Time::unscaledDeltaTime()); }
 };
 
-std::shared_ptr<UIObject> Build(const nlohmann::json& d);
+std::shared_ptr<UIObject> Build(const nlohmann::json& d, const std::string& pkg);
 
 void Fill(UIObject& o, const nlohmann::json& d) {
     o.setName(d.value("name", std::string()));
     o.SetXY(d.value("x", 0.0f), d.value("y", 0.0f));
     o.SetSize(d.value("width", 100.0f), d.value("height", 100.0f));
+    if (d.contains("visible") && d["visible"].is_boolean()) o.setVisible(d["visible"].get<bool>());
     if (auto it = d.find("transitions"); it != d.end() && it->is_array())
         for (auto& t : *it) o.AddTransition(std::make_shared<Transition>(t.value("name", std::string()), t.value("duration", 0.0f)));
 }
 
-std::shared_ptr<UIObject> Build(const nlohmann::json& d) {
+std::shared_ptr<UIComponent> MakeComponent(const std::string& kind, const nlohmann::json& d, const std::string& pkg) {
+    if (kind == "button") {
+        auto b = std::make_shared<UIButton>();
+        b->setMode(d.value("mode", std::string()) == "check" ? ButtonMode::Check : ButtonMode::Common);
+        b->setSelected(d.value("selected", false));
+        return b;
+    }
+    if (kind == "combo") {
+        auto c = std::make_shared<UIComboBox>();
+        std::vector<std::string> items;
+        if (auto it = d.find("items"); it != d.end() && it->is_array())
+            for (auto& e : *it)
+                if (e.is_string()) items.push_back(e.get<std::string>());
+        int first = items.empty() ? -1 : 0;
+        c->setItems(std::move(items));
+        c->setSelectedIndex(d.value("selectedIndex", first));
+        return c;
+    }
+    if (kind == "list") {
+        auto l = std::make_shared<UIList>();
+        std::string item = d.value("item", std::string());
+        if (auto slash = item.find('/'); slash != std::string::npos)
+            l->setDefaultItem(item.substr(0, slash), item.substr(slash + 1));
+        else
+            l->setDefaultItem(pkg, item);
+        return l;
+    }
+    return UIComponent::Create();
+}
+
+std::shared_ptr<UIObject> Build(const nlohmann::json& d, const std::string& pkg) {
     std::string type = d.value("type", std::string("component"));
     if (type == "loader") {
         auto l = std::make_shared<UILoader>();
@@ -81,17 +113,41 @@ std::shared_ptr<UIObject> Build(const nlohmann::json& d) {
         l->setUrl(d.value("url", std::string()));
         return l;
     }
-    if (type == "text") {
-        auto t = std::make_shared<UITextField>();
+    if (type == "text" || type == "input") {
+        std::shared_ptr<UITextField> t;
+        if (type == "input") {
+            auto in = std::make_shared<UITextInput>();
+            in->setEditable(d.value("editable", true));
+            in->setRestrict(d.value("restrict", std::string()));
+            t = in;
+        } else {
+            t = std::make_shared<UITextField>();
+        }
         Fill(*t, d);
         t->setText(d.value("text", std::string()));
         return t;
     }
-    auto c = UIComponent::Create();
+    std::string kind = d.value("extension", type);
+    auto c = MakeComponent(kind, d, pkg);
     Fill(*c, d);
     if (auto it = d.find("children"); it != d.end() && it->is_array())
-        for (auto& child : *it) c->AddChild(Build(child));
+        for (auto& child : *it) c->AddChild(Build(child, pkg));
+    if (auto b = std::dynamic_pointer_cast<UIButton>(c); b && d.contains("title") && d["title"].is_string())
+        b->setTitle(d["title"].get<std::string>());
     return c;
+}
+
+// The code points of a UTF-8 text, each as its own text (a stray byte stands alone).
+std::vector<std::string> SplitCodePoints(const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        if (i + n > s.size()) n = 1;
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
 }
 
 }  // namespace
@@ -134,6 +190,84 @@ void UIObject::Dispose() {
     disposed_ = true;
     for (auto& t : transitions_) t->Stop(false);  // killed silently
     RemoveFromParent();
+}
+
+void UIObject::Click() {
+    if (disposed_ || !visible_ || !touchable_) return;
+    onClick_.Call();
+}
+
+bool UITextInput::Type(const std::string& typed) {
+    if (!editable_ || isDisposed()) return false;
+    std::string kept;
+    if (restrict_.empty()) {
+        kept = typed;
+    } else {
+        std::regex one;
+        try {
+            one = std::regex(restrict_);
+        } catch (const std::regex_error&) {
+            Engine::Debug::LogError("Bad input restriction: " + restrict_);
+            return false;
+        }
+        for (auto& cp : SplitCodePoints(typed))
+            if (std::regex_match(cp, one)) kept += cp;
+    }
+    if (kept == text()) return true;
+    setText(std::move(kept));
+    onChanged_.Call();
+    return true;
+}
+
+std::string UIButton::title() const {
+    if (auto t = std::dynamic_pointer_cast<UITextField>(GetChild("title"))) return t->text();
+    return title_;
+}
+
+void UIButton::setTitle(std::string t) {
+    if (auto f = std::dynamic_pointer_cast<UITextField>(GetChild("title"))) f->setText(t);
+    title_ = std::move(t);
+}
+
+void UIButton::Click() {
+    if (isDisposed() || !visible() || !touchable()) return;
+    if (mode_ == ButtonMode::Check) {
+        selected_ = !selected_;
+        onChanged_.Call();
+    }
+    onClick_.Call();
+}
+
+bool UIComboBox::Choose(int i) {
+    if (isDisposed() || !visible() || i < 0 || i >= static_cast<int>(items_.size())) return false;
+    selected_ = i;
+    onChanged_.Call();
+    return true;
+}
+
+void UIList::setNumItems(int n) {
+    while (numChildren() > 0) {
+        auto c = GetChildAt(numChildren() - 1);
+        c->Dispose();
+        RemoveChild(c);
+    }
+    for (int i = 0; i < n; ++i) {
+        std::shared_ptr<UIObject> item = UIPackage::CreateObject(pkg_, defaultItem_);
+        if (!item) {
+            Engine::Debug::LogError("List item not found: " + pkg_ + "/" + defaultItem_);
+            return;
+        }
+        AddChild(item);
+        if (renderer_) renderer_(i, item);
+    }
+}
+
+bool UIList::ClickItem(int index) {
+    auto item = GetChildAt(index);
+    if (!item || isDisposed() || !visible()) return false;
+    item->Click();
+    onClickItem_.Call(item);
+    return true;
 }
 
 std::shared_ptr<UIComponent> UIComponent::Create(std::string name) {
@@ -265,7 +399,7 @@ std::shared_ptr<UIComponent> UIPackage::CreateObject(const std::string& pkgName,
     if (!pkg || !pkg->HasComponent(itemName)) return nullptr;
     auto item = *pkg->components_.at(itemName);
     item.erase("type");  // a component item is built as a component, whatever its type says
-    return std::static_pointer_cast<UIComponent>(Build(item));
+    return std::static_pointer_cast<UIComponent>(Build(item, pkgName));
 }
 
 std::shared_ptr<UIComponent> UIRoot::inst() {

@@ -25,6 +25,31 @@ namespace Pirel {
 
 class UIComponent;
 
+// The listeners of one toolkit event, called in the order they were added; adding or
+// removing during a call takes effect from the next call.
+template <class... A>
+class UIEvent {
+public:
+    using Listener = std::function<void(A...)>;
+    // A token for Remove.
+    int Add(Listener l) {
+        if (!l) return 0;
+        list_.emplace_back(++next_, std::move(l));
+        return next_;
+    }
+    void Remove(int token) { std::erase_if(list_, [token](auto& e) { return e.first == token; }); }
+    void Clear() { list_.clear(); }
+    bool empty() const noexcept { return list_.empty(); }
+    void Call(A... a) const {
+        auto copy = list_;
+        for (auto& e : copy) e.second(a...);
+    }
+
+private:
+    std::vector<std::pair<int, Listener>> list_;
+    int next_ = 0;
+};
+
 // A named effect that plays once; the completion callback runs when it ends.
 class Transition : public std::enable_shared_from_this<Transition> {
 public:
@@ -59,6 +84,9 @@ public:
     void SetSize(float w, float h) { width_ = w; height_ = h; }
     bool visible() const noexcept { return visible_; }
     void setVisible(bool v) { visible_ = v; }
+    // Opacity, 0 to 1.
+    float alpha() const noexcept { return alpha_; }
+    void setAlpha(float a) { alpha_ = a < 0 ? 0 : a > 1 ? 1 : a; }
     bool touchable() const noexcept { return touchable_; }
     void setTouchable(bool t) { touchable_ = t; }
     // The pivot, in parts of the size; as an anchor, x and y place the pivot rather than
@@ -80,6 +108,11 @@ public:
     virtual void Dispose();
     bool isDisposed() const noexcept { return disposed_; }
 
+    // A click (tap) on the object. The toolkit's input, or a test, calls Click(); nothing
+    // happens on a disposed, hidden or untouchable object.
+    UIEvent<>& onClick() noexcept { return onClick_; }
+    virtual void Click();
+
     // The engine object behind its display object (headless: the one it was given; a
     // panel's container is shown by the panel's object), or none.
     virtual std::shared_ptr<Engine::GameObject> displayObject() const { return displayObject_.lock(); }
@@ -87,10 +120,11 @@ public:
 
 protected:
     friend class UIComponent;
+    UIEvent<> onClick_;
     std::weak_ptr<Engine::GameObject> displayObject_;
     std::string name_;
     float x_ = 0, y_ = 0, width_ = 100, height_ = 100;
-    float pivotX_ = 0, pivotY_ = 0;
+    float pivotX_ = 0, pivotY_ = 0, alpha_ = 1;
     bool visible_ = true, touchable_ = true, disposed_ = false, pivotAsAnchor_ = false, batching_ = false;
     std::weak_ptr<UIComponent> parent_;
     std::vector<std::shared_ptr<Transition>> transitions_;
@@ -172,8 +206,98 @@ private:
     std::string text_;
 };
 
+// A text the user may type into: `editable` and an optional restriction, a pattern that
+// every typed character must match on its own (e.g. "[0-9]"); other characters are
+// dropped. Setting the text from code is not restricted.
+class UITextInput : public UITextField {
+public:
+    bool editable() const noexcept { return editable_; }
+    void setEditable(bool e) { editable_ = e; }
+    const std::string& restrict() const noexcept { return restrict_; }
+    void setRestrict(std::string pattern) { restrict_ = std::move(pattern); }
+    // The user replaces the text with `typed`; false when the input is not editable.
+    bool Type(const std::string& typed);
+    UIEvent<>& onChanged() noexcept { return onChanged_; }
+
+private:
+    bool editable_ = true;
+    std::string restrict_;
+    UIEvent<> onChanged_;
+};
+
+enum class ButtonMode { Common, Check };
+
+// A component that acts as a button: a title (its child text "title" when it has one),
+// and in check mode a selected state that each click flips.
+class UIButton : public UIComponent {
+public:
+    std::string title() const;
+    void setTitle(std::string t);
+    ButtonMode mode() const noexcept { return mode_; }
+    void setMode(ButtonMode m) { mode_ = m; }
+    bool selected() const noexcept { return selected_; }
+    // From code: no change event.
+    void setSelected(bool s) { selected_ = s; }
+    // A check button's selected state changed by a click.
+    UIEvent<>& onChanged() noexcept { return onChanged_; }
+    void Click() override;
+
+private:
+    std::string title_;
+    ButtonMode mode_ = ButtonMode::Common;
+    bool selected_ = false;
+    UIEvent<> onChanged_;
+};
+
+// A drop-down choice of texts; the user's choice (Choose) raises the change event.
+class UIComboBox : public UIComponent {
+public:
+    const std::vector<std::string>& items() const noexcept { return items_; }
+    void setItems(std::vector<std::string> items) { items_ = std::move(items); }
+    int selectedIndex() const noexcept { return selected_; }
+    // From code: no change event; out of range gives -1.
+    void setSelectedIndex(int i) { selected_ = i >= 0 && i < static_cast<int>(items_.size()) ? i : -1; }
+    std::string text() const { return selected_ >= 0 ? items_[static_cast<size_t>(selected_)] : std::string(); }
+    // The user picks entry `i`; false (and no event) when it is out of range or hidden.
+    bool Choose(int i);
+    UIEvent<>& onChanged() noexcept { return onChanged_; }
+
+private:
+    std::vector<std::string> items_;
+    int selected_ = -1;
+    UIEvent<> onChanged_;
+};
+
+// A list of items made from one package item; the renderer fills item i. As a virtual
+// list it would make only the items in view; headless, every item exists.
+class UIList : public UIComponent {
+public:
+    using Renderer = std::function<void(int index, const std::shared_ptr<UIObject>& item)>;
+    // The package item each entry is made of ("package/item" or an item of the list's
+    // own package).
+    const std::string& defaultItem() const noexcept { return defaultItem_; }
+    void setDefaultItem(std::string pkg, std::string item) { pkg_ = std::move(pkg); defaultItem_ = std::move(item); }
+    void setItemRenderer(Renderer r) { renderer_ = std::move(r); }
+    // Makes the list hold `n` items (made anew), each passed to the renderer.
+    void setNumItems(int n);
+    int numItems() const noexcept { return numChildren(); }
+    // A click on an item (after the item's own click event).
+    UIEvent<const std::shared_ptr<UIObject>&>& onClickItem() noexcept { return onClickItem_; }
+    // The user clicks item `index`; false when there is none.
+    bool ClickItem(int index);
+
+private:
+    std::string pkg_, defaultItem_;
+    Renderer renderer_;
+    UIEvent<const std::shared_ptr<UIObject>&> onClickItem_;
+};
+
 // A package: items described in JSON (name, size, children, transitions); an item is a
-// component unless its "kind" says otherwise (e.g. "image", "sound").
+// component unless its "kind" says otherwise (e.g. "image", "sound"). A child's "type"
+// is "component" (default), "loader", "text", "input" ("editable", "restrict") or a
+// component that acts as a "button" ("title", "mode": "check"), "combo" ("items") or
+// "list" ("item": the package item of its entries); a component item takes its
+// behaviour from "extension" (one of the last three).
 //   {"name":"StartupUI","components":[{"name":"StartupUI","width":1080,"height":1920,
 //     "children":[{"type":"loader","name":"bg"},{"type":"text","name":"txtMsg"}],
 //     "transitions":[{"name":"open","duration":0.25}]}]}

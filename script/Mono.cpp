@@ -75,7 +75,10 @@ std::optional<std::string> ToOptString(MonoString* s) {
 }
 
 MonoString* NewString(std::string_view s) {
-    return mono_string_new_len(ScriptRuntime::Get().Domain(), s.data(), static_cast<unsigned>(s.size()));
+    // In the domain the calling script runs in (a tool may run scripts in a domain of
+    // its own); the runtime's domain on a thread that is in none.
+    MonoDomain* d = mono_domain_get();
+    return mono_string_new_len(d ? d : ScriptRuntime::Get().Domain(), s.data(), static_cast<unsigned>(s.size()));
 }
 
 MonoString* ToMonoString(const std::optional<std::string>& s) { return s ? NewString(*s) : nullptr; }

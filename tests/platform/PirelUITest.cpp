@@ -91,3 +91,80 @@ TEST_F(PirelUITest, TransitionsCompleteOnFramesAndDieSilentlyOnDispose) {
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(ui->GetTransition("close"));
 }
+
+namespace {
+const char* kWidgets = R"({"name":"W","components":[
+  {"name":"Panel","children":[
+    {"type":"button","name":"ok","title":"OK","children":[{"type":"text","name":"title"}]},
+    {"type":"button","name":"chk","mode":"check"},
+    {"type":"combo","name":"cb","items":["a","b","c"]},
+    {"type":"input","name":"num","restrict":"[0-9]"},
+    {"type":"list","name":"lst","item":"Row"}]},
+  {"name":"Row","extension":"button","children":[{"type":"text","name":"title"}]}]})";
+}  // namespace
+
+// The widgets the tools' dialogs are made of: what a user's click, choice or typing does,
+// and what is refused (hidden or disposed widgets, characters outside a restriction).
+TEST_F(PirelUITest, WidgetsAnswerClicksChoicesAndTyping) {
+    ASSERT_TRUE(UIPackage::AddPackageFromText(kWidgets));
+    auto p = UIPackage::CreateObject("W", "Panel");
+    ASSERT_TRUE(p);
+    auto ok = std::dynamic_pointer_cast<UIButton>(p->GetChild("ok"));
+    auto chk = std::dynamic_pointer_cast<UIButton>(p->GetChild("chk"));
+    auto cb = std::dynamic_pointer_cast<UIComboBox>(p->GetChild("cb"));
+    auto num = std::dynamic_pointer_cast<UITextInput>(p->GetChild("num"));
+    auto lst = std::dynamic_pointer_cast<UIList>(p->GetChild("lst"));
+    ASSERT_TRUE(ok && chk && cb && num && lst);
+    EXPECT_EQ(ok->title(), "OK");
+
+    int clicks = 0, changes = 0;
+    int token = ok->onClick().Add([&] { ++clicks; });
+    ok->Click();
+    ok->setVisible(false);
+    ok->Click();  // hidden: ignored
+    ok->setVisible(true);
+    ok->onClick().Remove(token);
+    ok->Click();
+    EXPECT_EQ(clicks, 1);
+
+    chk->onChanged().Add([&] { ++changes; });
+    chk->Click();
+    EXPECT_TRUE(chk->selected());
+    chk->Click();
+    EXPECT_FALSE(chk->selected());
+    EXPECT_EQ(changes, 2);
+
+    changes = 0;
+    cb->onChanged().Add([&] { ++changes; });
+    EXPECT_EQ(cb->selectedIndex(), 0);
+    EXPECT_TRUE(cb->Choose(2));
+    EXPECT_FALSE(cb->Choose(3));
+    EXPECT_EQ(cb->selectedIndex(), 2);
+    EXPECT_EQ(changes, 1);
+
+    struct Typed { const char* in; const char* kept; } typed[] = {
+        {"12a3", "123"}, {"４５6", "6"}, {"", ""}, {"x", ""}};
+    for (auto& t : typed) {
+        EXPECT_TRUE(num->Type(t.in));
+        EXPECT_EQ(num->text(), t.kept) << t.in;
+    }
+    num->setEditable(false);
+    EXPECT_FALSE(num->Type("9"));
+    EXPECT_EQ(num->text(), "");
+
+    std::vector<std::string> clicked;
+    lst->setItemRenderer([](int i, const std::shared_ptr<UIObject>& item) {
+        item->setName("r" + std::to_string(i));
+        std::static_pointer_cast<UIButton>(item)->setTitle("row " + std::to_string(i));
+    });
+    lst->onClickItem().Add([&](const std::shared_ptr<UIObject>& item) { clicked.push_back(item->name()); });
+    lst->setNumItems(3);
+    lst->setNumItems(2);  // made anew
+    ASSERT_EQ(lst->numItems(), 2);
+    EXPECT_EQ(std::static_pointer_cast<UIButton>(lst->GetChildAt(1))->title(), "row 1");
+    EXPECT_TRUE(lst->ClickItem(1));
+    EXPECT_FALSE(lst->ClickItem(2));
+    EXPECT_EQ(clicked, std::vector<std::string>{"r1"});
+    p->Dispose();
+    EXPECT_FALSE(cb->Choose(0));
+}
