@@ -100,6 +100,9 @@ public:
     Vector2 pivot() const noexcept { return {pivot_.x * rect_.width, pivot_.y * rect_.height}; }
     Vector2 normalizedPivot() const noexcept { return pivot_; }
     float pixelsPerUnit() const noexcept { return ppu_; }
+    // The borders a sliced image keeps unstretched, in pixels: left, bottom, right, top.
+    Vector4 border() const noexcept { return border_; }
+    void setBorder(Vector4 b) noexcept { border_ = b; }
 
     Sprite(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot, float ppu)
         : texture_(std::move(texture)), rect_(rect), pivot_(pivot), ppu_(ppu) {}
@@ -109,6 +112,7 @@ private:
     Rect rect_;
     Vector2 pivot_;
     float ppu_;
+    Vector4 border_;
 };
 
 // A sound: its sample frames, channels and rate (headless: no sample data is kept).

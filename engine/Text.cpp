@@ -17,6 +17,7 @@ namespace Engine {
 
 namespace {
 const char* const kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kCjkFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 }  // namespace
 
@@ -29,6 +30,56 @@ std::shared_ptr<Font> Font::Default() {
         return FromFile(env && *env ? env : kDefaultFont);
     }();
     return font;
+}
+
+std::shared_ptr<Font> Font::Fallback() {
+    static std::shared_ptr<Font> font = []() -> std::shared_ptr<Font> {
+        const char* env = std::getenv("VANTOR_FONT_CJK");
+        std::string path = env && *env ? env : kCjkFont;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+        auto f = FromFile(path);
+        if (!f->valid()) return nullptr;
+        f->isFallback_ = true;
+        return f;
+    }();
+    return font;
+}
+
+Font* Font::FaceFor(char32_t cp, unsigned& glyph) {
+    glyph = 0;
+    if (face_) glyph = FT_Get_Char_Index(static_cast<FT_Face>(face_), cp);
+    if (glyph != 0 || isFallback_ || cp < 0x80) return face_ ? this : nullptr;
+    if (auto fb = Fallback()) {
+        unsigned g = FT_Get_Char_Index(static_cast<FT_Face>(fb->face_), cp);
+        if (g != 0) {
+            glyph = g;
+            return fb.get();
+        }
+    }
+    return face_ ? this : nullptr;
+}
+
+bool Font::RenderGlyph(char32_t cp, int pixelSize, GlyphBitmap& out) {
+    pixelSize = std::max(pixelSize, 1);
+    unsigned glyph = 0;
+    Font* f = FaceFor(cp, glyph);
+    if (!f) return false;
+    f->Select(pixelSize);
+    auto* face = static_cast<FT_Face>(f->face_);
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return false;
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    if (bm.width == 0 || bm.rows == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    out.width = static_cast<int>(bm.width);
+    out.height = static_cast<int>(bm.rows);
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
+    out.coverage.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, out.width,
+                    out.coverage.begin() + static_cast<ptrdiff_t>(y) * out.width);
+    return true;
 }
 
 std::shared_ptr<Font> Font::FromFile(const std::string& path) {
@@ -85,10 +136,10 @@ float Font::Advance(char32_t cp, int pixelSize) {
     auto it = advances_.find(key);
     if (it != advances_.end()) return it->second;
     float adv = 0.5f * pixelSize;
-    if (face_) {
-        Select(pixelSize);
-        auto* face = static_cast<FT_Face>(face_);
-        FT_UInt glyph = FT_Get_Char_Index(face, cp);
+    unsigned glyph = 0;
+    if (Font* f = FaceFor(cp, glyph)) {
+        f->Select(pixelSize);
+        auto* face = static_cast<FT_Face>(f->face_);
         if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0)
             adv = face->glyph->advance.x / 64.0f;
     }
@@ -126,7 +177,10 @@ void Text::setFont(std::shared_ptr<Font> f) {
     SetVerticesDirty();
 }
 
-void Text::OnPopulateMesh(std::vector<UIVertex>& out) { LayoutText(text_, out); }
+void Text::OnPopulateMesh(std::vector<UIVertex>& out) {
+    built_ = text_;
+    LayoutText(text_, out);
+}
 
 namespace {
 
@@ -194,11 +248,16 @@ size_t QuadTag(std::u16string_view s, size_t i, float& w, float& h) {
 }  // namespace
 
 void Text::LayoutText(const std::string& s, std::vector<UIVertex>& out) const {
+    const auto rt = rectTransform();
+    Layout(s, *font(), fontSize_, richText_, color(), rt ? rt->rect() : Rect{}, out);
+}
+
+void Text::Layout(const std::string& s, Font& f, int fontSize, bool richText_, Color baseColor, Rect r,
+                  std::vector<UIVertex>& out) {
     const std::u16string u = Vantor::Text::ToUtf16(s);
-    Font& f = *font();
-    const int size = std::max(fontSize_, 1);
+    const int size = std::max(fontSize, 1);
     const Font::LineMetrics lm = f.Metrics(size);
-    const Color32 base = ToColor32(color());
+    const Color32 base = ToColor32(baseColor);
 
     // Advances and colours per unit.
     std::vector<Unit> units(u.size());
@@ -251,8 +310,6 @@ void Text::LayoutText(const std::string& s, std::vector<UIVertex>& out) const {
 
     // Lines: greedy, breaking after the last space that fits (or before the unit that
     // does not fit when the line has no space).
-    const auto rt = rectTransform();
-    const Rect r = rt ? rt->rect() : Rect{};
     const float width = r.width;
     std::vector<size_t> lineStart{0};
     float x = 0;

@@ -30,7 +30,9 @@ namespace Engine {
 // A font face at pixel sizes. The default font is DejaVu Sans from the system's fonts
 // ($VANTOR_FONT names another file); without a readable font the metrics are a fixed
 // fallback (advance size/2, ascender 0.8·size, descender −0.2·size) and an engine error
-// line says so once.
+// line says so once. Characters the default face lacks (Chinese, for one) take their
+// advance and their picture from a second face, WenQuanYi Micro Hei ($VANTOR_FONT_CJK
+// names another file), when it is there.
 class Font {
 public:
     struct LineMetrics {
@@ -49,9 +51,24 @@ public:
     // The horizontal advance of the code point at that size, in pixels.
     float Advance(char32_t cp, int pixelSize);
 
+    // A glyph's coverage picture: `width` × `height` bytes, rows from the top, placed
+    // `left` pixels right of the pen and `top` pixels above the baseline.
+    struct GlyphBitmap {
+        int width = 0, height = 0, left = 0, top = 0;
+        std::vector<uint8_t> coverage;
+    };
+    // Rasterises the code point at that size (from the second face when this one lacks
+    // it); false when there is no face or nothing to draw (a space).
+    bool RenderGlyph(char32_t cp, int pixelSize, GlyphBitmap& out);
+    // The face that draws characters the default one lacks, or none.
+    static std::shared_ptr<Font> Fallback();
+
 private:
     Font() = default;
     void Select(int pixelSize);
+    // The face (this or the fallback) holding the code point, and its glyph index.
+    Font* FaceFor(char32_t cp, unsigned& glyph);
+    bool isFallback_ = false;
     void* library_ = nullptr;  // FT_Library
     void* face_ = nullptr;     // FT_Face
     int selected_ = 0;
@@ -73,6 +90,12 @@ public:
 
     // Lays `s` out as this element would, appending to `out`.
     void LayoutText(const std::string& s, std::vector<UIVertex>& out) const;
+    // The layout of any text element: `s` in `font` at `size` pixels into the rectangle
+    // `r`, in the colour `base`, rich text read when `richText`.
+    static void Layout(const std::string& s, Font& font, int size, bool richText, Color base, Rect r,
+                       std::vector<UIVertex>& out);
+    // The text the last mesh build laid out (a subclass may have swapped it in).
+    const std::string& builtText() const noexcept { return built_; }
 
 protected:
     // Fills the mesh from the text (a subclass may swap the text around the build).
@@ -83,6 +106,7 @@ protected:
 
 private:
     std::string text_;
+    std::string built_;
     int fontSize_ = 24;
     bool richText_ = true;
     mutable std::shared_ptr<Font> font_;

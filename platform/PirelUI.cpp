@@ -125,6 +125,16 @@ std::shared_ptr<UIObject> Build(const nlohmann::json& d, const std::string& pkg)
         }
         Fill(*t, d);
         t->setText(d.value("text", std::string()));
+        t->setFontSize(d.value("fontSize", 24));
+        if (auto c = d.find("color"); c != d.end() && c->is_string()) {
+            // "#RRGGBB" or "#RRGGBBAA"; anything else keeps the default.
+            std::string hex = c->get<std::string>();
+            if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+            bool ok = (hex.size() == 6 || hex.size() == 8) &&
+                      hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            if (ok) t->setColor(static_cast<uint32_t>(std::stoul(hex.size() == 6 ? hex + "FF" : hex, nullptr, 16)));
+            else Engine::Debug::LogError("UI text " + t->name() + ": colour \"" + c->get<std::string>() + "\" does not read");
+        }
         return t;
     }
     std::string kind = d.value("extension", type);
@@ -174,6 +184,20 @@ void Transition::Step(float dt) {
 }
 
 UIObject::~UIObject() = default;
+
+namespace {
+std::weak_ptr<UITextField>& Focus() {
+    static std::weak_ptr<UITextField> f;
+    return f;
+}
+}  // namespace
+
+std::shared_ptr<UITextField> UITextField::focused() {
+    auto f = Focus().lock();
+    return f && !f->isDisposed() ? f : nullptr;
+}
+
+void UITextField::SetFocused(const std::shared_ptr<UITextField>& field) { Focus() = field; }
 
 void UIObject::RemoveFromParent() {
     if (auto p = parent_.lock()) p->RemoveChild(shared_from_this());
@@ -424,6 +448,8 @@ void UIRoot::SetContentScaleFactor(int designWidth, int designHeight, ScreenMatc
     inst();
     ApplyScale();
 }
+
+std::shared_ptr<UIComponent> UIRoot::existing() { return R().root; }
 
 float UIRoot::contentScaleFactor() noexcept { return R().scale; }
 void UIRoot::SetScreenSource(std::function<Engine::Vector2()> source) {

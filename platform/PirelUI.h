@@ -4,6 +4,7 @@
 // content scale.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -201,9 +202,19 @@ class UITextField : public UIObject {
 public:
     const std::string& text() const noexcept { return text_; }
     void setText(std::string t) { text_ = std::move(t); }
+    // How the text is drawn: its pixel size and colour (0xRRGGBBAA).
+    int fontSize() const noexcept { return fontSize_; }
+    void setFontSize(int s) { fontSize_ = s; }
+    uint32_t color() const noexcept { return color_; }
+    void setColor(uint32_t rgba) { color_ = rgba; }
+    // The text input that has the keyboard focus (set by a press on it), or none.
+    static std::shared_ptr<UITextField> focused();
+    static void SetFocused(const std::shared_ptr<UITextField>& field);
 
 private:
     std::string text_;
+    int fontSize_ = 24;
+    uint32_t color_ = 0x000000FF;
 };
 
 // A text the user may type into: `editable` and an optional restriction, a pattern that
@@ -330,6 +341,8 @@ enum class ScreenMatchMode { MatchWidthOrHeight, MatchWidth, MatchHeight };
 class UIRoot {
 public:
     static std::shared_ptr<UIComponent> inst();
+    // The root when it has been made, else none (nothing is made).
+    static std::shared_ptr<UIComponent> existing();
     static void SetContentScaleFactor(int designWidth, int designHeight, ScreenMatchMode mode);
     static float contentScaleFactor() noexcept;
     // Screen size the root follows (the engine's screen by default).

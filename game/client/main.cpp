@@ -1,12 +1,17 @@
-// vantor_client: the host, headless. It runs the engine layer's frame loop, starts the
-// game as the start-up scene does, prints the log as it goes, and runs until the
-// game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
+// vantor_client: the host, headless by default. It runs the engine layer's frame loop,
+// starts the game as the start-up scene does, prints the log as it goes, and runs until
+// the game's script asks to quit, a fatal error shows the error scene, or a limit is hit.
+// With --window the frames are drawn in a desktop window (SDL2) whose mouse and keyboard
+// drive the engine's input; --screenshot writes one frame as a PNG (drawn offscreen
+// when there is no window, so it needs no display).
 //
 //   vantor_client [--resources DIR] [--data DIR] [--packaged DIR] [--settings FILE]
 //                 [--fps N] [--seconds S] [--frames N] [--local [--script-folder NAME]] [--times]
+//                 [--window [--window-size WxH]] [--screenshot FILE [--screenshot-after N]]
 //
-// Exit code: 0 when the game's entry point ran and the game quit by itself, 3 when
-// start-up ended in the error scene, 1 when a limit was reached first.
+// Exit code: 0 when the game's entry point ran and the game quit by itself (or the
+// window was closed), 3 when start-up ended in the error scene, 1 when a limit was
+// reached first.
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -18,6 +23,10 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "core/VantorEngine.h"
+#include "display/Window.h"
+#include "display/WindowGui.h"
+#include "engine/Gui.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
@@ -100,7 +109,21 @@ int main(int argc, char** argv) {
                    "Local development mode: the initial script's development folder, one level up from the working "
                    "folder (default \"" + StartupScene::LocalScriptFolder + "\")");
     app.add_flag("--times", times, "Prefix each log line with the milliseconds since launch");
+    bool windowed = false;
+    std::string windowSize = "540x960", screenshot;
+    int screenshotAfter = 120;
+    app.add_flag("--window", windowed, "Draw the game in a desktop window (without it the run is headless)");
+    app.add_option("--window-size", windowSize, "The window's (and the screen's) size in pixels, WIDTHxHEIGHT");
+    app.add_option("--screenshot", screenshot, "Write the frame drawn after --screenshot-after frames to this PNG file");
+    app.add_option("--screenshot-after", screenshotAfter, "The frame --screenshot takes (default 120)");
     CLI11_PARSE(app, argc, argv);
+    int winW = 0, winH = 0;
+    if (windowed || !screenshot.empty()) {
+        if (std::sscanf(windowSize.c_str(), "%dx%d", &winW, &winH) != 2 || winW <= 0 || winH <= 0) {
+            std::cerr << "vantor_client: --window-size wants WIDTHxHEIGHT, not " << windowSize << "\n";
+            return 2;
+        }
+    }
 
     if (!settings.empty() && !Vantor::Kandu::Net::Settings::LoadCurrent(settings)) return 2;
     const bool tty = isatty(STDOUT_FILENO);
@@ -119,6 +142,25 @@ int main(int argc, char** argv) {
     Zelk::Tarvo::Game::GameConfig::LocalMode = local;
     if (!scriptFolder.empty()) StartupScene::LocalScriptFolder = scriptFolder;
 
+    std::unique_ptr<Engine::Window> window;
+    if (windowed || !screenshot.empty()) {
+        Engine::WindowOptions wo;
+        wo.onScreen = windowed;
+        wo.width = winW;
+        wo.height = winH;
+        wo.title = "Vantor";
+        using Vantor::Kandu::Core::Platform;
+        constexpr auto platform = Vantor::Kandu::Core::VantorEngine::BuildPlatform;
+        wo.mouseAsTouch = platform == Platform::Android || platform == Platform::IOS;
+        window = Engine::Window::Open(wo);
+        if (!window) {
+            std::cerr << "vantor_client: no window (is there a display? DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") << ")\n";
+            return 2;
+        }
+        // The immediate-mode GUI's items on top, its items taking their clicks.
+        Engine::AttachGui(*window, Engine::Gui::Main());
+    }
+
     // The platform services are driven by the scripts only: the program, not the game library,
     // hands their bindings to the runtime beside the game's own.
     Vantor::Kandu::IL::Bind::RegisterSdkBindings();
@@ -131,12 +173,38 @@ int main(int argc, char** argv) {
     auto last = clock::now();
     int frame = 0;
     int code = 1;
+    // A run that ends before the chosen frame leaves its last frame (drawn before the
+    // objects go).
+    auto lastShot = [&] {
+        if (!window || screenshot.empty()) return;
+        window->DrawFrame();
+        if (window->SaveScreenshot(screenshot)) std::cout << "vantor_client: screenshot " << screenshot << " (the last frame)\n";
+        screenshot.clear();
+    };
     for (;;) {
         auto now = clock::now();
-        Engine::Player::Tick(std::chrono::duration<double>(now - last).count());
+        if (window && !window->PumpEvents()) {
+            lastShot();
+            Engine::Player::Quit();
+            code = 0;
+            break;
+        }
+        const double dt = std::chrono::duration<double>(now - last).count();
+        Engine::Player::Tick(dt);
         last = now;
         ++frame;
+        if (window) {
+            Engine::Gui::Main().Frame(static_cast<float>(dt));
+            // The picture is drawn after the whole frame, its post-frame beat included.
+            if (windowed || frame == screenshotAfter) window->DrawFrame();
+            if (frame == screenshotAfter && !screenshot.empty()) {
+                if (window->SaveScreenshot(screenshot)) std::cout << "vantor_client: screenshot " << screenshot << "\n";
+                screenshot.clear();
+                if (!windowed) window.reset();
+            }
+        }
         if (Engine::Application::IsQuitRequested()) {
+            lastShot();
             Engine::Player::Quit();
             code = g_startup && g_startup->EntryPointCalled() ? 0 : 1;
             break;
@@ -148,11 +216,13 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 Engine::Player::Tick(0.002);
             }
+            lastShot();
             code = 3;
             break;
         }
         if ((frames > 0 && frame >= frames) ||
             std::chrono::duration<double>(clock::now() - launch).count() >= seconds) {
+            lastShot();
             std::cout << "vantor_client: limit reached after " << frame << " frames\n";
             break;
         }

@@ -1,0 +1,33 @@
+// The map editor's document in a window: every cell drawn as a square at its world point
+// (a ground tile filled, an empty cell outlined), the grid lines, and the window's mouse
+// painting with the current brush through the document's pointer rule; Ctrl+Z undoes,
+// Ctrl+Y redoes, Ctrl+S saves.
+//
+//   Tarvo::Tools::MapEditor::EditorWindow ew(*window, scene.Map());
+//   each frame: window->PumpEvents(); Player::Tick(dt); ew.Frame(); window->DrawFrame();
+#pragma once
+
+#include "display/Window.h"
+#include "tools/mapeditor/MapManager.h"
+
+namespace Tarvo::Tools::MapEditor {
+
+class EditorWindow {
+public:
+    EditorWindow(Engine::Window& window, MapManager& map);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    // This frame's pointer (the engine's mouse through the main camera) to the document.
+    void Frame();
+
+    // World units of a drawn cell's side.
+    static constexpr float kCellSide = 0.6f;
+
+private:
+    Engine::Window& window_;
+    MapManager& map_;
+};
+
+}  // namespace Tarvo::Tools::MapEditor
