@@ -230,4 +230,39 @@ TEST_F(MapWindowUITest, TheToolbarsDialogsPickTheBrushAndTheMapIsPaintedUndoneSa
     EXPECT_LT(cam->orthographicSize(), size) << "the wheel forward zooms in";
 }
 
+// A press on a corner handle of the camera's range drags that corner (and paints nothing).
+TEST_F(MapWindowUITest, ARangeCornerIsDraggedByItsHandle) {
+    auto& map = scene->Map();
+    cam->setOrthographicSize(3);
+    MapEditorConst::CurrentMapID = map.mapData.mapID;
+    MapEditorConst::SetCurrentBrush("grid_5");
+    editor = std::make_unique<Tarvo::Tools::MapEditor::EditorWindow>(*window, map);
+    Frame();
+    auto cm = Tarvo::Tools::MapEditor::CameraManager::instance();
+    ASSERT_TRUE(cm);
+    const Engine::Vector3 c = cam->transform()->position();
+    cm->SetCameraMoveSize(c.x - 2, c.y - 2, c.x + 2, c.y + 2);
+    Frame();
+    Frame();
+    ASSERT_EQ(Tarvo::Tools::MapEditor::EditorWindow::RangeHandles().size(), 4u);
+    Engine::Vector3 ru = cam->WorldToScreenPoint({c.x + 2, c.y + 2, 0});
+    const int x = static_cast<int>(ru.x), y = kPH - static_cast<int>(ru.y);
+    Mouse(SDL_MOUSEMOTION, x, y);
+    Frame();
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Frame();
+    Mouse(SDL_MOUSEMOTION, x + 30, y);
+    Frame();
+    Mouse(SDL_MOUSEBUTTONUP, x + 30, y);
+    Frame();
+    EXPECT_GT(cm->cameraMaxMovePos.x, c.x + 2.5f) << "the upper right corner went right";
+    EXPECT_NEAR(cm->cameraMaxMovePos.y, c.y + 2, 0.01f);
+    EXPECT_NEAR(cm->cameraMinMovePos.x, c.x - 2, 0.01f) << "the other corners stay";
+    EXPECT_EQ(Painted(), 0);
+    const float after = cm->cameraMaxMovePos.x;
+    Mouse(SDL_MOUSEMOTION, x + 60, y);
+    Frame();
+    EXPECT_EQ(cm->cameraMaxMovePos.x, after) << "released: the corner stays";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <typeinfo>
 
 #include "engine/Camera.h"
@@ -9,6 +10,7 @@
 #include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "platform/PirelUI.h"
+#include "tools/mapeditor/CameraManager.h"
 
 namespace Tarvo::Tools::MapEditor {
 
@@ -30,6 +32,20 @@ void Draw(SDL_Renderer* r, const MapManager& map) {
             SDL_FPoint a = ToSdl(*cam, {line.a.x, line.a.y, 0}), b = ToSdl(*cam, {line.b.x, line.b.y, 0});
             SDL_RenderDrawLineF(r, a.x, a.y, b.x, b.y);
         }
+    // The camera's range and its corner handles.
+    if (auto cm = CameraManager::instance()) {
+        SDL_SetRenderDrawColor(r, 230, 200, 60, 255);
+        for (size_t i = 0; i + 1 < cm->line.size(); ++i) {
+            SDL_FPoint a = ToSdl(*cam, cm->line[i]), b = ToSdl(*cam, cm->line[i + 1]);
+            SDL_RenderDrawLineF(r, a.x, a.y, b.x, b.y);
+        }
+        for (const auto& h : EditorWindow::RangeHandles()) {
+            SDL_FPoint p = ToSdl(*cam, h->selfWorldPos);
+            const float k = EditorWindow::kHandleReach / 2;
+            SDL_FRect box{p.x - k, p.y - k, 2 * k, 2 * k};
+            SDL_RenderFillRectF(r, &box);
+        }
+    }
     const float h = EditorWindow::kCellSide / 2;
     for (const auto& column : map.gridList)
         for (const auto& g : column) {
@@ -45,6 +61,15 @@ void Draw(SDL_Renderer* r, const MapManager& map) {
                 SDL_RenderDrawRectF(r, &rect);
             }
         }
+}
+
+// A press on the toolkit's UI paints nothing; its plain full-screen containers (the
+// editor's root, the toolbar's view) do not count.
+bool OverUI() {
+    auto target = Pirel::Stage::touchTarget();
+    const bool container = target && typeid(*target) == typeid(Pirel::UIComponent) && target->onClick().empty() &&
+                           !std::dynamic_pointer_cast<Pirel::UIList>(target->parent());
+    return target && !container;
 }
 
 }  // namespace
@@ -67,22 +92,42 @@ EditorWindow::~EditorWindow() {
     window_.SetEventFilter(nullptr);
 }
 
+std::vector<std::shared_ptr<CameraPoint>> EditorWindow::RangeHandles() {
+    std::vector<std::shared_ptr<CameraPoint>> out;
+    if (auto parent = Engine::GameObject::Find("CameraPoints"))
+        for (const auto& c : parent->children())
+            if (auto p = c->GetComponent<CameraPoint>()) out.push_back(p);
+    return out;
+}
+
 void EditorWindow::Frame() {
     auto cam = Engine::Camera::main();
     if (!cam) return;
     const Engine::Vector2 mouse = Engine::Input::mousePosition();
+    // A corner handle of the camera's range dragged by the left button (nothing is painted
+    // meanwhile).
+    if (auto held = dragged_.lock()) {
+        if (Engine::Input::GetMouseButton(0)) return;
+        held->OnPointerUp();
+        dragged_.reset();
+    }
+    if (Engine::Input::GetMouseButtonDown(0) && !OverUI()) {
+        for (const auto& h : RangeHandles()) {
+            Engine::Vector3 s = cam->WorldToScreenPoint(h->selfWorldPos);
+            if (std::fabs(s.x - mouse.x) <= kHandleReach && std::fabs(s.y - mouse.y) <= kHandleReach) {
+                h->OnPointerDown();
+                dragged_ = h;
+                return;
+            }
+        }
+    }
     const float depth = -cam->transform()->position().z;
     Engine::Vector3 w = cam->ScreenToWorldPoint({mouse.x, mouse.y, depth});
     PointerInput in;
     in.worldPos = Engine::Vector2(w.x, w.y);
     in.leftDown = Engine::Input::GetMouseButtonDown(0);
     in.leftHeld = Engine::Input::GetMouseButton(0);
-    // A press on the toolkit's UI paints nothing; its plain full-screen containers (the
-    // editor's root, the toolbar's view) do not count.
-    auto target = Pirel::Stage::touchTarget();
-    const bool container = target && typeid(*target) == typeid(Pirel::UIComponent) && target->onClick().empty() &&
-                           !std::dynamic_pointer_cast<Pirel::UIList>(target->parent());
-    in.overUI = target && !container;
+    in.overUI = OverUI();
     map_.HandlePointer(in);
 }
 
