@@ -97,6 +97,7 @@ const std::vector<std::string> kGameLines = {
     "  2 |...p....|",
     "  1 |.p.f....|",
     "  0 | ...... |",
+    "Board on the stage: 57 cells, 5 items",
     "The merge game ran; quitting",
     "MapScene.OnDestroy",
 };
