@@ -329,12 +329,14 @@ def csv_rows(ctx: Context) -> list[Row]:
             name = f"CSV {shape} seed {seed}, {size} MiB"
             fast = lambda o, p: o >= 300 and (p is None or o > p)
             label = lambda e: "pandas C" if e == "pandas" else "Python csv"
-            # The first parse (fresh memory) beside the strongest peer, repeated parses beside each.
-            rows.append(Row(name + ", first parse", "MB/s", first[0], first[1], label(peers[0]), target=">= 300, > peer", check=fast))
+            # The first parse (fresh memory), repeated parses and the peak, each beside every peer.
+            for i, e in enumerate(peers):
+                rows.append(Row(name + ", first parse", "MB/s", first[0], first[1 + i], label(e), target=">= 300, > peer", check=fast))
             for i, e in enumerate(peers):
                 rows.append(Row(name + ", repeated", "MB/s", rep[0], rep[1 + i], label(e), target=">= 300, > peer", check=fast))
-            rows.append(Row(name + ", peak memory / input", "x", mem[0], mem[1], label(peers[0]),
-                            higher_is_better=False, target="<= 3", check=lambda o, p: o <= 3))
+            for i, e in enumerate(peers):
+                rows.append(Row(name + ", peak memory / input", "x", mem[0], mem[1 + i], label(e),
+                                higher_is_better=False, target="<= 3", check=lambda o, p: o <= 3))
     return rows
 
 

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -57,26 +61,35 @@ bool operator==(const CsvRowView& a, const CsvRow& b) {
 }
 
 std::string_view CsvTable::Cell(size_t row, size_t col) const noexcept {
-    const size_t first = rowCell_[row];
-    const size_t begin = col == 0 ? 0 : cellEnd_[first + col - 1];
-    return std::string_view(text_.data() + rowText_[row] + begin, cellEnd_[first + col] - begin);
+    const size_t k = rowCell_[row] + col;
+    const uint64_t begin = k == 0 ? 0 : End(k - 1);
+    return std::string_view(text_.data() + begin, End(k) - begin);
 }
 
-void CsvTable::EndCell() {
-    const uint64_t rel = text_.size() - rowText_.back();
-    if (rel > UINT32_MAX) throw std::length_error("CSV row text over 4 GiB");
-    cellEnd_.push_back(static_cast<uint32_t>(rel));
+uint64_t CsvTable::WideEnd(size_t k) const noexcept {
+    const auto high = static_cast<uint64_t>(std::upper_bound(wraps_.begin(), wraps_.end(), k) - wraps_.begin());
+    return high << 32 | cellEnd_[k];
+}
+
+void CsvTable::EndCell(size_t rowStart) {
+    const uint64_t end = text_.size();
+    if (end - rowStart > UINT32_MAX) throw std::length_error("CSV row text over 4 GiB");
+    if (end >> 32 > wraps_.size()) wraps_.push_back(cellEnd_.size());
+    cellEnd_.push_back(static_cast<uint32_t>(end));
 }
 
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kMapAtLeast = size_t{4} << 20;  // smaller blocks come from malloc
+constexpr size_t kMapAtLeast = size_t{2} << 20;  // smaller blocks come from malloc
+// Mapped blocks are rounded up to whole huge pages from this size on; smaller ones to
+// pages, so that a small table's last, partly used huge page is not made resident whole.
+constexpr size_t kWholeHugePagesFrom = size_t{16} << 20;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 #if defined(__linux__)
-// A fresh mapping of `len` bytes (a multiple of kHugePage) aligned to a huge page.
+// A fresh mapping of `len` bytes (a multiple of the page size) aligned to a huge page.
 void* MapAligned(size_t len) {
     void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -106,7 +119,7 @@ void CsvTable::Block::Grow(size_t bytes, size_t keep) {
     size_t cap = std::max(bytes, cap_ + cap_ / 2);
 #if defined(__linux__)
     if (cap >= kMapAtLeast) {
-        cap = RoundUp(cap, kHugePage);
+        cap = RoundUp(cap, cap >= kWholeHugePagesFrom ? kHugePage : 4096);
         void* q;
         if (mapped_) {
             q = ::mremap(p_, cap_, cap, MREMAP_MAYMOVE);
@@ -150,9 +163,10 @@ void CsvTable::Block::Shrink(size_t bytes) noexcept {
 
 void CsvTable::AddRow(const CsvRow& cells) {
     BeginRow();
+    const size_t rowStart = text_.size();
     for (const auto& c : cells) {
         text_.Append(c.data(), c.size());
-        EndCell();
+        EndCell(rowStart);
     }
 }
 
@@ -161,17 +175,18 @@ void CsvTable::Resize(size_t n) {
         while (RowCount() < n) BeginRow();
         return;
     }
-    text_.resize(rowText_[n]);
-    cellEnd_.resize(rowCell_[n]);
-    rowText_.resize(n);
+    const size_t cells = rowCell_[n];
+    text_.resize(RowStart(n));
+    while (!wraps_.empty() && wraps_.back() >= cells) wraps_.pop_back();
+    cellEnd_.resize(cells);
     rowCell_.resize(n);
 }
 
 void CsvTable::Clear() noexcept {
     text_ = {};
-    rowText_ = {};
     rowCell_ = {};
     cellEnd_ = {};
+    wraps_ = {};
 }
 
 std::vector<CsvRow> CsvTable::ToRows() const {
@@ -184,11 +199,124 @@ std::vector<CsvRow> CsvTable::ToRows() const {
 void CsvTable::Reserve(size_t bytes, size_t cells, size_t rows) {
     text_.reserve(bytes);
     cellEnd_.reserve(cells);
-    rowText_.reserve(rows);
     rowCell_.reserve(rows);
 }
 
 // ---- reader
+
+namespace {
+
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Faults in the pages of a table being read ahead of the reader, on a thread of its own,
+// so that on fresh memory the kernel clears pages beside the reading instead of in its
+// way. Each array is prepared only as far as the reader expects to fill it by the input's
+// end, judged by the rate at which it has filled it so far: what the table does not keep
+// is not made resident. The arrays must not move while it runs: Stop() first.
+class PageWarmer {
+public:
+    static constexpr size_t kAreas = 3;
+    static constexpr size_t kMinInput = size_t{8} << 20;  // smaller inputs gain nothing measurable
+
+    // `rate0`: bytes each array is expected to take per input byte, before the reader has
+    // shown its own rate.
+    PageWarmer(size_t inputBytes, const std::array<char*, kAreas>& base, const std::array<size_t, kAreas>& cap,
+               const std::array<double, kAreas>& rate0) {
+#if defined(__linux__)
+        if (inputBytes < kMinInput) return;
+        n_ = inputBytes;
+        // Until the reader's own rate is known, no further than the first part of the input.
+        const double first = static_cast<double>(std::min(n_ / 2, kFirstPart));
+        for (size_t k = 0; k < kAreas; ++k) {
+            areas_[k] = Area{base[k], cap[k]};
+            want_[k].store(static_cast<size_t>(rate0[k] * first), std::memory_order_relaxed);
+        }
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {  // no thread to be had: the reader faults its own pages
+        }
+#else
+        (void)inputBytes, (void)base, (void)cap, (void)rate0;
+#endif
+    }
+    PageWarmer(const PageWarmer&) = delete;
+    PageWarmer& operator=(const PageWarmer&) = delete;
+    ~PageWarmer() { Stop(); }
+
+    bool Running() const noexcept { return thread_.joinable(); }
+
+    // The reader has read `input` bytes (more than none) and filled the arrays to `used`.
+    void Publish(size_t input, const std::array<size_t, kAreas>& used) noexcept {
+        if (!Running()) return;
+        const double left = static_cast<double>(n_ - input) / static_cast<double>(input);
+        for (size_t k = 0; k < kAreas; ++k) {
+            used_[k].store(used[k], std::memory_order_relaxed);
+            want_[k].store(used[k] + static_cast<size_t>(static_cast<double>(used[k]) * left), std::memory_order_relaxed);
+        }
+        seq_.fetch_add(1, std::memory_order_release);
+        seq_.notify_one();
+    }
+
+    void Stop() noexcept {
+        if (!thread_.joinable()) return;
+        stop_.store(true, std::memory_order_relaxed);
+        seq_.fetch_add(1, std::memory_order_release);
+        seq_.notify_one();
+        thread_.join();
+    }
+
+private:
+    struct Area {
+        char* base = nullptr;
+        size_t cap = 0;
+        size_t done = 0;  // prepared up to here
+    };
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kChunk = size_t{1} << 20;  // per call: bounds the wait in Stop()
+    static constexpr size_t kFirstPart = size_t{4} << 20;
+
+    void Run() noexcept {
+#if defined(__linux__)
+        for (;;) {
+            const uint32_t seen = seq_.load(std::memory_order_acquire);
+            if (stop_.load(std::memory_order_relaxed)) return;
+            bool worked = false;
+            for (size_t k = 0; k < kAreas; ++k) {
+                Area& a = areas_[k];
+                const size_t used = used_[k].load(std::memory_order_relaxed);
+                const size_t want = std::min(a.cap, want_[k].load(std::memory_order_relaxed));
+                // Whole pages only; what the reader has passed it has faulted itself.
+                const auto lo = RoundUpTo(reinterpret_cast<uintptr_t>(a.base) + std::max(a.done, used));
+                const auto hi = (reinterpret_cast<uintptr_t>(a.base) + want) / kPage * kPage;
+                if (hi <= lo) continue;
+                const size_t len = std::min<size_t>(hi - lo, kChunk);
+                if (::madvise(reinterpret_cast<void*>(lo), len, MADV_POPULATE_WRITE) != 0 && errno != EINTR &&
+                    errno != EAGAIN) {
+                    a.cap = 0;  // not to be had here (an older kernel): leave this array to the reader
+                    continue;
+                }
+                a.done = lo + len - reinterpret_cast<uintptr_t>(a.base);
+                worked = true;
+                if (stop_.load(std::memory_order_relaxed)) return;
+            }
+            if (!worked) seq_.wait(seen, std::memory_order_acquire);
+        }
+#endif
+    }
+    static uintptr_t RoundUpTo(uintptr_t a) noexcept { return (a + kPage - 1) / kPage * kPage; }
+
+    size_t n_ = 0;
+    std::array<Area, kAreas> areas_{};
+    std::array<std::atomic<size_t>, kAreas> used_{};  // filled by the reader
+    std::array<std::atomic<size_t>, kAreas> want_{};  // to be filled by the input's end, as expected
+    std::atomic<uint32_t> seq_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
 
 std::vector<CsvRow> CsvReader::ReadAll(std::string_view text, size_t bufferSize) {
     return ReadTable(text, bufferSize).ToRows();
@@ -223,6 +351,7 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
     // Cell text is never longer than the input (kSlack spares the short copies below a
     // bounds check). Cells and rows are estimated from the first 64 KiB, with a tenth more.
     constexpr size_t kSlack = 16;
+    double textRate = 1, cellRate = 0, rowRate = 0;  // bytes of each array per input byte, from the sample
     {
         const size_t sample = std::min<size_t>(n, 64 << 10);
         size_t cells = 1, rows = 1;
@@ -233,7 +362,20 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
         const double scale = sample ? static_cast<double>(n) / static_cast<double>(sample) * 1.1 : 0;
         table.Reserve(n + kSlack, static_cast<size_t>(static_cast<double>(cells) * scale) + 16,
                       static_cast<size_t>(static_cast<double>(rows) * scale) + 16);
+        if (sample) {
+            const double s = static_cast<double>(sample);
+            textRate = std::max(0.0, (s - static_cast<double>(cells - 1)) / s);
+            cellRate = static_cast<double>(cells) / s * sizeof(uint32_t);
+            rowRate = static_cast<double>(rows) / s * sizeof(uint64_t);
+        }
     }
+    PageWarmer warmer(n, {table.text_.data(), reinterpret_cast<char*>(table.cellEnd_.data()),
+                          reinterpret_cast<char*>(table.rowCell_.data())},
+                      {table.text_.capacity(), table.cellEnd_.capacity() * sizeof(uint32_t),
+                       table.rowCell_.capacity() * sizeof(uint64_t)},
+                      {textRate, cellRate, rowRate});
+    constexpr size_t kPublishEvery = size_t{256} << 10;
+    size_t nextPublish = warmer.Running() ? kPublishEvery : SIZE_MAX;
     char* const out = table.text_.data();
     size_t w = 0;  // cell text written
     size_t rowStart = 0;
@@ -242,18 +384,24 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
     auto& cellEnd = table.cellEnd_;
     uint32_t* ce = cellEnd.data();
     uint32_t* ceLimit = ce + cellEnd.capacity();
+    uint64_t nextWrap = uint64_t{1} << 32;  // where the text passes the next 4 GiB
     auto endCell = [&]() __attribute__((always_inline)) {
         const size_t rel = w - rowStart;
         if (rel > UINT32_MAX) [[unlikely]]
             throw std::length_error("CSV row text over 4 GiB");
+        if (w >= nextWrap) [[unlikely]] {
+            table.wraps_.push_back(static_cast<uint64_t>(ce - cellEnd.data()));
+            nextWrap += uint64_t{1} << 32;
+        }
         if (ce == ceLimit) [[unlikely]] {
+            warmer.Stop();
             const size_t used = static_cast<size_t>(ce - cellEnd.data());
             cellEnd.resize(used);
             cellEnd.reserve(used + used / 2 + 16);
             ce = cellEnd.data() + used;
             ceLimit = cellEnd.data() + cellEnd.capacity();
         }
-        *ce++ = static_cast<uint32_t>(rel);
+        *ce++ = static_cast<uint32_t>(w);
     };
     // Copies a field's text; short ones as one 16-byte move where both sides have room.
     auto copy = [&](size_t from, size_t len) __attribute__((always_inline)) {
@@ -283,8 +431,14 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
         }
         const size_t recordStart = i;
         const size_t recordLine = line;
+        if (i >= nextPublish) [[unlikely]] {
+            warmer.Publish(i, {w, static_cast<size_t>(ce - cellEnd.data()) * sizeof(uint32_t),
+                               table.rowCell_.size() * sizeof(uint64_t)});
+            nextPublish = i + kPublishEvery;
+        }
+        if (table.rowCell_.size() == table.rowCell_.capacity()) [[unlikely]]
+            warmer.Stop();
         rowStart = w;
-        table.rowText_.push_back(w);
         table.rowCell_.push_back(static_cast<uint64_t>(ce - cellEnd.data()));
         for (;;) {
             while (i < n && p[i] == ' ') ++i;
@@ -329,11 +483,11 @@ CsvTable CsvReader::ReadTable(std::string_view text, size_t bufferSize) {
             throw Sys::FormatException(
                 fmt::format("CSV line #{1} length exceedes buffer size ({0})", bufferSize, recordLine));
     }
+    warmer.Stop();
     cellEnd.resize(static_cast<size_t>(ce - cellEnd.data()));
     table.text_.resize(w);
     table.text_.ShrinkToFit();
     cellEnd.ShrinkToFit();
-    table.rowText_.ShrinkToFit();
     table.rowCell_.ShrinkToFit();
     return table;
 }

@@ -34,12 +34,14 @@ private:
     size_t row_;
 };
 
-// Rows of text cells held compactly: every cell's text in one buffer, a 4-byte end per
-// cell (relative to its row) and two 8-byte starts per row, about a fifth of what a
-// vector of strings per row costs for short cells.
+// Rows of text cells held compactly: every cell's text in one buffer, one after the
+// other, a 4-byte end per cell and an 8-byte first cell per row, about a fifth of what a
+// vector of strings per row costs for short cells. A cell begins where the one before it
+// ends; ends are kept modulo 4 GiB, with the cells where the text passes each further
+// 4 GiB listed on the side.
 class CsvTable {
 public:
-    size_t RowCount() const noexcept { return rowText_.size(); }
+    size_t RowCount() const noexcept { return rowCell_.size(); }
     size_t CellCount(size_t row) const noexcept { return CellsEnd(row) - rowCell_[row]; }
     // The cell's text; the row and column must be in range.
     std::string_view Cell(size_t row, size_t col) const noexcept;
@@ -126,19 +128,27 @@ private:
         size_t size_ = 0;
     };
 
-    void BeginRow() {
-        rowText_.push_back(text_.size());
-        rowCell_.push_back(cellEnd_.size());
-    }
-    void EndCell();
+    void BeginRow() { rowCell_.push_back(cellEnd_.size()); }
+    // Ends a cell at the text's end; rowStart is where the row's text begins.
+    void EndCell(size_t rowStart);
     size_t CellsEnd(size_t row) const noexcept {
         return row + 1 < rowCell_.size() ? rowCell_[row + 1] : cellEnd_.size();
     }
+    // Where cell k's text ends (k < the cell count).
+    uint64_t End(size_t k) const noexcept {
+        return wraps_.empty() ? cellEnd_[k] : WideEnd(k);
+    }
+    uint64_t WideEnd(size_t k) const noexcept;
+    // Where row `row`'s text begins.
+    uint64_t RowStart(size_t row) const noexcept {
+        const size_t first = rowCell_[row];
+        return first == 0 ? 0 : End(first - 1);
+    }
 
     Array<char> text_;
-    Array<uint64_t> rowText_;  // where each row's text starts
     Array<uint64_t> rowCell_;  // each row's first cell in cellEnd_
-    Array<uint32_t> cellEnd_;  // each cell's end, from its row's text start
+    Array<uint32_t> cellEnd_;  // each cell's end in the text, modulo 4 GiB
+    std::vector<uint64_t> wraps_;  // wraps_[j]: the first cell ending at or past (j + 1) * 4 GiB
 };
 
 class CsvReader {

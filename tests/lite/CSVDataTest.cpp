@@ -116,8 +116,9 @@ with open(sys.argv[1], newline='', encoding='utf-8') as f:
 }
 
 TEST(CsvReaderTest, LargeTableAgreesWithPythonCsvAndGrows) {
-    // Several MiB, its first 64 KiB long one-cell rows and the rest short cells, so that
-    // the reader's first estimate of cells is far too small and its arrays must grow.
+    // Some 9 MiB (enough for the reader to prepare its pages ahead on a second thread),
+    // its first 64 KiB long one-cell rows and the rest short cells, so that the reader's
+    // first estimate of cells is far too small and its arrays must grow.
     TempDir dir;
     auto py = RunPython(dir, R"PY(
 import csv, random, sys
@@ -125,7 +126,7 @@ d = sys.argv[1]
 rnd = random.Random(5)
 rows = [['x' * 1000 + str(i)] for i in range(70)]
 size = 0
-while size < 6 << 20:
+while size < 9 << 20:
     n = rnd.randrange(1, 40)
     rows.append([str(rnd.randrange(100)) if rnd.random() < 0.8 else 'q, "%d"\n' % rnd.randrange(10) for _ in range(n)])
     size += sum(len(c) + 1 for c in rows[-1])
