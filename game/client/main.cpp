@@ -29,6 +29,7 @@
 #include "engine/Gui.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/Object.h"
 #include "engine/Player.h"
 #include "engine/Resources.h"
 #include "engine/SceneManager.h"
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
     // hands their bindings to the runtime beside the game's own.
     Vantor::Kandu::IL::Bind::RegisterSdkBindings();
     StartupScene::InstallUIPackageLoader();
+    // The project's layers: the 2D stage draws on "2D" (its camera sees that layer only).
+    if (Engine::LayerMask::LayerByName("2D") < 0) Engine::LayerMask::SetLayerName(8, "2D");
     RegisterScenes();
     Engine::SceneManager::LoadScene(Zelk::Tarvo::Game::GameScene::STARTUP);
 

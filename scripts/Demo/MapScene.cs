@@ -1,7 +1,7 @@
 // The map scene: the player puts three seeds in a row; the board finds them as one
 // cluster of equal items, they merge into the next item, the merge drops an item from
 // its drop-table set onto the nearest empty cell, and the locked group opens. The board
-// is logged as text before and after.
+// is logged as text before and after, then drawn on the 2D stage for a number of frames.
 using System;
 using System.Collections.Generic;
 using System.Text;
@@ -31,6 +31,16 @@ public static class MapScene {
         if (merged != null) Drop(map, merged, DemoGame.Item(seed));
         OpenLockedGroup(map);
         BoardText.Log("after", map);
+        // The board stays on screen for a while (a window or a screenshot shows it); a
+        // headless run at full speed passes those frames in a few milliseconds.
+        if (BoardView.Show(map)) BoardView.After(ShownFrames, Quit);
+        else Quit();
+    }
+
+    // How many frames the board is shown before the game quits.
+    public const int ShownFrames = 150;
+
+    static void Quit() {
         Log.Info("[Demo] The merge game ran; quitting");
         Engine.Application.Quit();
     }

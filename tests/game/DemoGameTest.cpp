@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Assets.h"
 #include "server/ReferenceServer.h"
 #include "support/ChildProcess.h"
 
@@ -97,6 +98,7 @@ const std::vector<std::string> kGameLines = {
     "  2 |...p....|",
     "  1 |.p.f....|",
     "  0 | ...... |",
+    "Board on the stage: 57 cells, 5 items",
     "The merge game ran; quitting",
     "MapScene.OnDestroy",
 };
@@ -115,8 +117,10 @@ protected:
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    DemoRun RunDemo() {
-        VantorTest::ChildProcess p({"bash", VANTOR_SOURCE_DIR "/run.sh", "--fps", "0", "--seconds", "20"});
+    DemoRun RunDemo(std::vector<std::string> options = {"--fps", "0"}) {
+        std::vector<std::string> argv{"bash", VANTOR_SOURCE_DIR "/run.sh", "--seconds", "20"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        VantorTest::ChildProcess p(std::move(argv));
         DemoRun r;
         while (auto line = p.ReadLine(30)) r.lines.push_back(*line);
         r.code = p.Stop();
@@ -169,6 +173,53 @@ TEST_F(DemoGameTest, MergesThreeDropsOneAndOpensTheLockedGroupDownloadedAndCache
                 want.replace(at, 1, want.starts_with("The merge dropped") ? name : letter);
             EXPECT_EQ(got[i], want) << "line " << i;
         }
+    }
+}
+
+// The board as a screenshot shows it: the client draws offscreen (no display) at the frame
+// a screenshot takes by default, paced as a player sees it; cells are 60 pixels on a 540 x
+// 960 screen, the board's top-left corner at (30, 240), row 7 on top.
+TEST_F(DemoGameTest, AScreenshotShowsTheBoardAfterTheMerge) {
+    const fs::path png = dir / "board.png";
+    const DemoRun r = RunDemo({"--fps", "60", "--screenshot", png.string()});
+    ASSERT_EQ(r.code, 0) << r.Text();
+    ASSERT_TRUE(r.Has("vantor_client: screenshot " + png.string())) << r.Text();
+    EXPECT_FALSE(r.Has("(the last frame)")) << r.Text();  // taken while the board is up, not at the end
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto shot = Engine::Texture2D::FromPNG("board", bytes);
+    ASSERT_TRUE(shot) << "the screenshot does not decode";
+    ASSERT_EQ(shot->width(), 540);
+    ASSERT_EQ(shot->height(), 960);
+    struct Probe {
+        const char* what;
+        int x, y;  // a cell, or the screen pixel (from the top) when `screen`
+        bool screen;
+        int r, g, b;
+    };
+    const Probe probes[] = {
+        {"an open empty cell's ground", 5, 4, false, 120, 190, 90},
+        {"an open cell's ground at the board's left edge", 0, 3, false, 120, 190, 90},
+        {"the closed cell, darker", 7, 6, false, 54, 85, 40},
+        {"a hole: the background", 6, 6, false, 0, 0, 0},
+        {"the other hole", 5, 3, false, 0, 0, 0},
+        {"the chest", 2, 6, false, 150, 90, 40},
+        {"the drop (a coin or a gem)", 3, 3, false, 250, 210, 40},
+        {"the sprout made by the merge", 3, 2, false, 220, 60, 60},
+        {"a starting sprout", 1, 1, false, 220, 60, 60},
+        {"a cleared seed's cell: ground again", 2, 2, false, 120, 190, 90},
+        {"off the board", 10, 100, true, 0, 0, 0},
+        {"below the board", 270, 800, true, 0, 0, 0},
+    };
+    for (const auto& p : probes) {
+        const int sx = p.screen ? p.x : 30 + p.x * 60 + 30;
+        const int sy = p.screen ? p.y : 240 + (7 - p.y) * 60 + 30;
+        const Engine::Color32 c = shot->GetPixel(sx, 959 - sy);  // the texture's rows go bottom up
+        SCOPED_TRACE(testing::Message() << p.what << " at pixel (" << sx << ", " << sy << "): " << int(c.r) << ","
+                                        << int(c.g) << "," << int(c.b));
+        EXPECT_NEAR(c.r, p.r, 12);
+        EXPECT_NEAR(c.g, p.g, 12);
+        EXPECT_NEAR(c.b, p.b, 12);
     }
 }
 
