@@ -17,6 +17,8 @@
 #include "tools/mapeditor/EditorDialogs.h"
 #include "tools/mapeditor/MapEditorConst.h"
 #include "tools/mapeditor/MapEditorScene.h"
+#include "tools/mapeditor/PictureOverlay.h"
+#include "res/ResManager.h"
 #include "tools/mapwindow/EditorWindow.h"
 
 using Engine::Color32;
@@ -263,6 +265,88 @@ TEST_F(MapWindowUITest, ARangeCornerIsDraggedByItsHandle) {
     Mouse(SDL_MOUSEMOTION, x + 60, y);
     Frame();
     EXPECT_EQ(cm->cameraMaxMovePos.x, after) << "released: the corner stays";
+}
+
+// A picture's sprites: 360 x 240 pixels of magenta at 100 pixels a unit.
+class PictureSource : public Vantor::Kandu::Res::IAssetSource {
+public:
+    std::shared_ptr<Engine::Object> Load(std::string_view, const Engine::AssetType& type) override {
+        if (!(type == Engine::AssetType::Of<Engine::Sprite>())) return nullptr;
+        auto tex = std::make_shared<Engine::Texture2D>(360, 240);
+        tex->SetPixels32(std::vector<Engine::Color32>(360 * 240, Engine::Color32(200, 60, 160, 255)));
+        tex->Apply();
+        return Engine::Sprite::Create(tex, Engine::Rect(0, 0, 360, 240), Engine::Vector2(0.5f, 0.5f), 100);
+    }
+    void AsyncLoad(std::string_view name, const Engine::AssetType& type, LoadCallback cb) override { cb(Load(name, type)); }
+    void Dispose() override {}
+};
+
+// A picture beside the map, its right-middle handle over the leftmost cell: its sprite and
+// the handle are drawn; a drag on it widens the picture and paints nothing; a drag on its body (off
+// the map) moves it.
+TEST_F(MapWindowUITest, APictureIsResizedByItsHandleAndMovedByItsBody) {
+    using namespace Tarvo::Tools::MapEditor;
+    auto& map = scene->Map();
+    Pictures::Reset();
+    DrawSpriteBorder::IsOverCell = nullptr;
+    Zelk::Tarvo::Game::GameConst::Res = std::make_shared<Vantor::Kandu::Res::ResManager>(std::make_shared<PictureSource>());
+    cam->setOrthographicSize(5);
+    const Engine::Vector3 c = cam->transform()->position();
+    cam->transform()->setPosition({c.x, c.y, -10});  // the pictures' sprites in front of it
+    MapEditorConst::CurrentMapID = map.mapData.mapID;
+    MapEditorConst::SetCurrentBrush("grid_5");
+    editor = std::make_unique<EditorWindow>(*window, map);
+    Frame();
+    Grid* left = nullptr;
+    for (auto& column : map.gridList)
+        for (auto& g : column)
+            if (g && (!left || g->MPos.x < left->MPos.x)) left = g.get();
+    ASSERT_TRUE(left);
+    auto pic = std::dynamic_pointer_cast<DrawSpriteBorder>(map.CreatePicture("photo", nullptr));
+    ASSERT_TRUE(pic);
+    ASSERT_NEAR(pic->BoundsSize().x, 3.6f, 0.01f);
+    pic->data.Pos = Engine::Vector3(left->MPos.x - 1.8f, left->MPos.y, 0);
+    Frame();
+    Frame();
+    std::shared_ptr<Engine::GameObject> handle;
+    for (auto& h : pic->points->children())
+        if (h->name() == "RM") handle = h;
+    ASSERT_TRUE(handle);
+    Engine::Vector3 rm = cam->WorldToScreenPoint(handle->transform()->position());
+    ASSERT_GT(rm.x, 0);
+    EXPECT_TRUE(Near(window->PixelAt(static_cast<int>(rm.x), static_cast<int>(rm.y)), Color32(80, 200, 230, 255)))
+        << "the handle is drawn over the cell";
+    Engine::Vector3 mid = cam->WorldToScreenPoint(pic->SpritePosition());
+    EXPECT_TRUE(Near(window->PixelAt(static_cast<int>(mid.x), static_cast<int>(mid.y)), Color32(200, 60, 160, 255)))
+        << "its sprite is drawn";
+    const int x = static_cast<int>(rm.x), y = kPH - static_cast<int>(rm.y);
+    Mouse(SDL_MOUSEMOTION, x, y);
+    Frame();
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Frame();
+    Mouse(SDL_MOUSEMOTION, x + 30, y);
+    Frame();
+    Mouse(SDL_MOUSEBUTTONUP, x + 30, y);
+    Frame();
+    EXPECT_GT(pic->BoundsSize().x, 3.6f + 0.3f) << "widened by the handle";
+    EXPECT_NEAR(pic->BoundsSize().y, 2.4f, 0.01f);
+    EXPECT_EQ(Painted(), 0) << "the press on the handle painted nothing";
+    // The body, left of its centre (off the map), dragged 30 pixels left.
+    const Engine::Vector3 before = pic->data.Pos;
+    Engine::Vector3 body = cam->WorldToScreenPoint({before.x - 0.8f, before.y, 0});
+    const int bx = static_cast<int>(body.x), by = kPH - static_cast<int>(body.y);
+    Mouse(SDL_MOUSEMOTION, bx, by);
+    Frame();
+    Mouse(SDL_MOUSEBUTTONDOWN, bx, by);
+    Frame();
+    Mouse(SDL_MOUSEMOTION, bx - 30, by);
+    Frame();
+    Mouse(SDL_MOUSEBUTTONUP, bx - 30, by);
+    Frame();
+    EXPECT_LT(pic->data.Pos.x, before.x - 0.1f) << "the body went left";
+    EXPECT_NEAR(pic->data.Pos.y, before.y, 0.01f);
+    EXPECT_FALSE(pic->IsDestroyed());
+    EXPECT_EQ(Painted(), 0);
 }
 
 }  // namespace

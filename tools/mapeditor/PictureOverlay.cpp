@@ -71,6 +71,7 @@ struct MouseRouter {
     uint64_t frame = ~uint64_t(0);
     double time = -1;
     std::weak_ptr<Engine::Behaviour> target;
+    bool taken = false;  // the held left press began on a picture or a handle
 
     void Step() {
         // Once a frame (the clock tells frames of a restarted player apart).
@@ -82,11 +83,15 @@ struct MouseRouter {
             target.reset();
             held.reset();
         }
+        if (!Engine::Input::GetMouseButton(0) && !Engine::Input::GetMouseButtonDown(0)) taken = false;
         if (Engine::Input::GetMouseButtonDown(0)) {
             target.reset();
+            taken = false;
+            if (DrawSpriteBorder::IsPressElsewhere && DrawSpriteBorder::IsPressElsewhere()) return;
             auto hit = Find();
             if (!hit) return;
             target = hit;
+            taken = true;
             if (auto sp = std::dynamic_pointer_cast<SpritePoint>(hit)) sp->OnMouseDown();
             else if (auto pic = std::dynamic_pointer_cast<DrawSpriteBorder>(hit)) pic->OnMouseDown();
             return;
@@ -381,6 +386,11 @@ nlohmann::ordered_json Pictures::ToJson() {
 
 void Pictures::SetVisible(bool visible) {
     if (auto p = Parent()) p->SetActiveFlag(visible);
+}
+
+bool Pictures::PointerTaken() {
+    Router().Step();
+    return Router().taken;
 }
 
 void Pictures::Reset() { gParent.reset(); }

@@ -84,6 +84,9 @@ public:
     // Whether a world point lies over a cell of the map (a drag there does not move the
     // picture). By default the open map is asked.
     static inline std::function<bool(Engine::Vector2)> IsOverCell;
+    // Whether a left press this frame belongs to something drawn over the pictures (a
+    // window's UI); such a press takes no picture or handle. Unset: none does.
+    static inline std::function<bool()> IsPressElsewhere;
 
     void Update() override;
 };
@@ -134,6 +137,9 @@ public:
     static nlohmann::ordered_json ToJson();
     // Shows or hides every picture (the toolbar's picture toggle).
     static void SetVisible(bool visible);
+    // Whether the left press now held began on a picture or a handle (also on the frame of
+    // the press, and when that press destroyed its picture); the pointer is routed first.
+    static bool PointerTaken();
     // Forgets the parent (tests; a new scene).
     static void Reset();
     // Makes the document's pictures these engine pictures; a picture the document drops

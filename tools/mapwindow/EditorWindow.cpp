@@ -11,6 +11,7 @@
 #include "engine/Transform.h"
 #include "platform/PirelUI.h"
 #include "tools/mapeditor/CameraManager.h"
+#include "tools/mapeditor/PictureOverlay.h"
 
 namespace Tarvo::Tools::MapEditor {
 
@@ -61,6 +62,25 @@ void Draw(SDL_Renderer* r, const MapManager& map) {
                 SDL_RenderDrawRectF(r, &rect);
             }
         }
+    // The pictures' borders and their resize handles, each handle as the square that takes
+    // a press.
+    SDL_SetRenderDrawColor(r, 80, 200, 230, 255);
+    const float k = SpritePoint::HandleHalfSize;
+    for (const auto& pic : Pictures::All()) {
+        if (!pic->gameObject()->activeInScene()) continue;
+        for (const auto& l : pic->lines) {
+            SDL_FPoint a = ToSdl(*cam, l[0]), b = ToSdl(*cam, l[1]);
+            SDL_RenderDrawLineF(r, a.x, a.y, b.x, b.y);
+        }
+        if (!pic->points) continue;
+        for (const auto& handle : pic->points->children()) {
+            if (!handle->activeInScene() || !handle->GetComponent<SpritePoint>()) continue;
+            const Engine::Vector3 p = handle->transform()->position();
+            SDL_FPoint a = ToSdl(*cam, {p.x - k, p.y + k, 0}), b = ToSdl(*cam, {p.x + k, p.y - k, 0});
+            SDL_FRect box{a.x, a.y, b.x - a.x, b.y - a.y};
+            SDL_RenderFillRectF(r, &box);
+        }
+    }
 }
 
 // A press on the toolkit's UI paints nothing; its plain full-screen containers (the
@@ -75,6 +95,7 @@ bool OverUI() {
 }  // namespace
 
 EditorWindow::EditorWindow(Engine::Window& window, MapManager& map) : window_(window), map_(map) {
+    DrawSpriteBorder::IsPressElsewhere = [] { return OverUI(); };
     window_.SetOverlay([this](SDL_Renderer* r) { Draw(r, map_); });
     window_.SetEventFilter([this](const SDL_Event& e) {
         if (e.type != SDL_KEYDOWN || !(e.key.keysym.mod & KMOD_CTRL)) return false;
@@ -90,6 +111,7 @@ EditorWindow::EditorWindow(Engine::Window& window, MapManager& map) : window_(wi
 EditorWindow::~EditorWindow() {
     window_.SetOverlay(nullptr);
     window_.SetEventFilter(nullptr);
+    DrawSpriteBorder::IsPressElsewhere = nullptr;
 }
 
 std::vector<std::shared_ptr<CameraPoint>> EditorWindow::RangeHandles() {
@@ -111,6 +133,9 @@ void EditorWindow::Frame() {
         held->OnPointerUp();
         dragged_.reset();
     }
+    // A left press that began on a picture or one of its handles is the picture's (they
+    // route the engine's mouse themselves): nothing is painted until the release.
+    if (Pictures::PointerTaken()) return;
     if (Engine::Input::GetMouseButtonDown(0) && !OverUI()) {
         for (const auto& h : RangeHandles()) {
             Engine::Vector3 s = cam->WorldToScreenPoint(h->selfWorldPos);

@@ -2,7 +2,8 @@
 // (a ground tile filled, an empty cell outlined), the grid lines, and the window's mouse
 // painting with the current brush through the document's pointer rule; Ctrl+Z undoes,
 // Ctrl+Y redoes, Ctrl+S saves; the camera range's outline is drawn and its corner handles
-// are dragged by the left button.
+// are dragged by the left button; the pictures' borders and resize handles are drawn, and a
+// left press on a picture or a handle goes to it (moved or resized) instead of painting.
 //
 //   Tarvo::Tools::MapEditor::EditorWindow ew(*window, scene.Map());
 //   each frame: window->PumpEvents(); Player::Tick(dt); ew.Frame(); window->DrawFrame();
