@@ -18,21 +18,7 @@ using Vantor::Sys::Log;
 
 namespace {
 
-// A whole number in decimal, optionally signed, nothing else around it.
-std::optional<int32_t> StrictInt(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i == s.size()) return std::nullopt;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-        if (v > 2147483648LL) return std::nullopt;
-    }
-    if (s[0] == '-') v = -v;
-    if (v > 2147483647LL) return std::nullopt;
-    return static_cast<int32_t>(v);
-}
+std::optional<int32_t> StrictInt(const std::string& s) { return ::MapEditor::Sys::MapEditorUtils::StrictInt(s); }
 
 }  // namespace
 

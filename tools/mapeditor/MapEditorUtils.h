@@ -48,6 +48,8 @@ public:
     // A game table: the text resource of that name through GameConst::Res, with the
     // column names from row 0 and data from row 3. A missing resource gives an empty
     // table; a text the CSV reader refuses is logged and gives an empty table.
+    // A whole number in decimal, optionally signed, nothing else around it, within 32 bits.
+    static std::optional<int32_t> StrictInt(std::string_view s);
     static Vantor::Data::CSVData GetData(std::string_view name);
 
     // The first data row of ItemsData / GridsData whose column 0, as an integer, is id.

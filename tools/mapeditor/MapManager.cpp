@@ -45,20 +45,7 @@ bool InQuad(const std::array<Engine::Vector2, 4>& q, Engine::Vector2 p) {
     return !(neg && pos);
 }
 
-// A whole number in decimal, optionally signed, nothing else around it.
-std::optional<int32_t> StrictInt(const std::string& s) {
-    if (s.empty() || s.size() > 11) return std::nullopt;
-    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i == s.size()) return std::nullopt;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-    }
-    if (s[0] == '-') v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
-    return static_cast<int32_t>(v);
-}
+std::optional<int32_t> StrictInt(const std::string& s) { return MapEditorUtils::StrictInt(s); }
 
 }  // namespace
 

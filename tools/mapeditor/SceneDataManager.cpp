@@ -86,19 +86,7 @@ std::optional<MapData> SceneDataManager::ReadMapDataByJson(int32_t id) {
     return data;
 }
 
-std::optional<int32_t> SceneDataManager::ParseMapID(std::string_view s) {
-    if (s.empty() || s.size() > 11) return std::nullopt;
-    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i == s.size()) return std::nullopt;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-    }
-    if (s[0] == '-') v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
-    return static_cast<int32_t>(v);
-}
+std::optional<int32_t> SceneDataManager::ParseMapID(std::string_view s) { return MapEditorUtils::StrictInt(s); }
 
 std::vector<int32_t> SceneDataManager::GetAllJsonDataNameNOExtension(const std::vector<std::string>& names) {
     std::vector<int32_t> ids;
