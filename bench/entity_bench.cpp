@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "EntityBindingsGen.h"
 
 #include "engine/Player.h"
@@ -113,17 +114,9 @@ void BM_EntitySendMsg100Listeners(benchmark::State& state) {
 }
 BENCHMARK(BM_EntitySendMsg100Listeners)->Arg(0)->Arg(1);
 
-std::string BuildDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../";
-}
+using VantorBench::BuildDir;
 
-std::vector<uint8_t> Read(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using VantorBench::Read;
 
 // SendMsg to 100 script listeners (C# lambdas of tests/entity/scripts): each is a managed call.
 void BM_EntitySendMsg100ScriptListeners(benchmark::State& state) {

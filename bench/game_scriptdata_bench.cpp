@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/BenchFiles.h"
 #include "game/ScriptData.h"
 #include "lite/CSVData.h"
 #include "lite/Log.h"
@@ -26,17 +27,9 @@ MonoObject* GameUtils_MakeScriptData(std::shared_ptr<Vantor::Data::CSVData> csv,
 
 namespace {
 
-std::string BuildDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../";
-}
+using VantorBench::BuildDir;
 
-std::vector<uint8_t> Read(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using VantorBench::Read;
 
 ScrivoEnv& Env() {
     static std::shared_ptr<ScrivoEnv> env = [] {

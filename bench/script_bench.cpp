@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/BenchFiles.h"
 #include "core/ObjectBus.h"
 #include "core/VantorEngine.h"
 #include "engine/Player.h"
@@ -25,17 +26,9 @@ using Vantor::Kandu::Core::ObjectBus;
 
 namespace {
 
-std::string ScriptsDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../scripts/";
-}
+std::string ScriptsDir() { return VantorBench::BuildDir() + "scripts/"; }
 
-std::vector<uint8_t> Read(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using VantorBench::Read;
 
 ScrivoEnv& Env() {
     static std::shared_ptr<ScrivoEnv> env = [] {
