@@ -800,6 +800,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
                             "); set DISPLAY, or run under xvfb-run");
             return nullptr;
         }
+        // A software renderer draws into the window's own picture, which goes to the X
+        // server directly. Unhinted, SDL first opens a hidden OpenGL window to decide how to
+        // show that picture, loading the GL driver (and its pool of threads) for nothing.
+        if (o.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         Uint32 flags = SDL_WINDOW_SHOWN | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
         im.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
         if (!im.window) {
@@ -808,8 +812,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
         }
         Uint32 rflags = SDL_RENDERER_TARGETTEXTURE | (o.softwareRenderer ? SDL_RENDERER_SOFTWARE : 0);
         im.renderer = SDL_CreateRenderer(im.window, -1, rflags);
-        if (!im.renderer && !o.softwareRenderer)
+        if (!im.renderer && !o.softwareRenderer) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        }
     } else {
         im.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         if (im.surface) im.renderer = SDL_CreateSoftwareRenderer(im.surface);
