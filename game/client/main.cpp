@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <iostream>
 #include <regex>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +63,14 @@ std::string Render(std::string_view text, bool tty) {
     }
     out.append(it, s.cend());
     return std::regex_replace(out, close, "\x1b[0m");
+}
+
+// A whole line in one write: the game's threads log while this program prints its own
+// lines, and no line may be split by another.
+void PrintLine(std::FILE* f, std::string line) {
+    if (line.empty() || line.back() != '\n') line += '\n';
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fflush(f);
 }
 
 template <class T>
@@ -121,7 +128,7 @@ int main(int argc, char** argv) {
     int winW = 0, winH = 0;
     if (windowed || !screenshot.empty()) {
         if (std::sscanf(windowSize.c_str(), "%dx%d", &winW, &winH) != 2 || winW <= 0 || winH <= 0) {
-            std::cerr << "vantor_client: --window-size wants WIDTHxHEIGHT, not " << windowSize << "\n";
+            PrintLine(stderr, "vantor_client: --window-size wants WIDTHxHEIGHT, not " + windowSize);
             return 2;
         }
     }
@@ -133,9 +140,7 @@ int main(int argc, char** argv) {
         std::string line = Render(text, tty && s != Engine::LogSeverity::Error);
         if (times)
             line = fmt::format("{:8.1f} ", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launch).count()) + line;
-        std::fwrite(line.data(), 1, line.size(), f);
-        if (line.empty() || line.back() != '\n') std::fputc('\n', f);
-        std::fflush(f);
+        PrintLine(f, std::move(line));
     });
     Engine::Resources::SetRoot(resources);
     if (!data.empty()) Engine::Application::SetDataFolder(data);
@@ -155,7 +160,8 @@ int main(int argc, char** argv) {
         wo.mouseAsTouch = platform == Platform::Android || platform == Platform::IOS;
         window = Engine::Window::Open(wo);
         if (!window) {
-            std::cerr << "vantor_client: no window (is there a display? DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") << ")\n";
+            PrintLine(stderr, std::string("vantor_client: no window (is there a display? DISPLAY=") +
+                                  (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + ")");
             return 2;
         }
         // The immediate-mode GUI's items on top, its items taking their clicks.
@@ -181,7 +187,7 @@ int main(int argc, char** argv) {
     auto lastShot = [&] {
         if (!window || screenshot.empty()) return;
         window->DrawFrame();
-        if (window->SaveScreenshot(screenshot)) std::cout << "vantor_client: screenshot " << screenshot << " (the last frame)\n";
+        if (window->SaveScreenshot(screenshot)) PrintLine(stdout, "vantor_client: screenshot " + screenshot + " (the last frame)");
         screenshot.clear();
     };
     for (;;) {
@@ -201,7 +207,7 @@ int main(int argc, char** argv) {
             // The picture is drawn after the whole frame, its post-frame beat included.
             if (windowed || frame == screenshotAfter) window->DrawFrame();
             if (frame == screenshotAfter && !screenshot.empty()) {
-                if (window->SaveScreenshot(screenshot)) std::cout << "vantor_client: screenshot " << screenshot << "\n";
+                if (window->SaveScreenshot(screenshot)) PrintLine(stdout, "vantor_client: screenshot " + screenshot);
                 screenshot.clear();
                 if (!windowed) window.reset();
             }
@@ -226,7 +232,7 @@ int main(int argc, char** argv) {
         if ((frames > 0 && frame >= frames) ||
             std::chrono::duration<double>(clock::now() - launch).count() >= seconds) {
             lastShot();
-            std::cout << "vantor_client: limit reached after " << frame << " frames\n";
+            PrintLine(stdout, fmt::format("vantor_client: limit reached after {} frames", frame));
             break;
         }
         auto spent = clock::now() - now;
@@ -235,12 +241,12 @@ int main(int argc, char** argv) {
     }
     if (code == 3) {
         auto msg = Zelk::Tarvo::Game::GameScene::Data();
-        std::cout << "vantor_client: start-up failed: " << (msg ? msg->GetString("msg") : std::string("?")) << "\n";
+        PrintLine(stdout, "vantor_client: start-up failed: " + (msg ? msg->GetString("msg") : std::string("?")));
     } else if (g_startup && g_startup->EntryPointCalled()) {
-        std::cout << g_startup->TimingReport(launch) << "\n";
-        std::cout << "vantor_client: the game's entry point Zelk.Tarvo.InitMain.Main ran" << "\n";
+        PrintLine(stdout, g_startup->TimingReport(launch));
+        PrintLine(stdout, "vantor_client: the game's entry point Zelk.Tarvo.InitMain.Main ran");
     } else {
-        std::cout << "vantor_client: the game's entry point did not run\n";
+        PrintLine(stdout, "vantor_client: the game's entry point did not run");
     }
     // No shutdown sequence: queued saves finish, then the process ends without running
     // the destructors of the registry's long-lived objects (which the script runtime
@@ -248,7 +254,6 @@ int main(int argc, char** argv) {
     const auto until = clock::now() + std::chrono::seconds(5);
     while (!Vantor::Persist::DataPersistManager::IsCompleted() && clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::cout.flush();
     std::fflush(nullptr);
     std::_Exit(code);
 }
