@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "lite/Exception.h"
+#include "lite/HugePages.h"
 
 namespace Vantor::Data {
 
@@ -80,7 +81,7 @@ void CsvTable::EndCell(size_t rowStart) {
 
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = Vantor::Sys::kHugePageSize;
 constexpr size_t kMapAtLeast = size_t{2} << 20;  // smaller blocks come from malloc
 // Mapped blocks are rounded up to whole huge pages from this size on; smaller ones to
 // pages, so that a small table's last, partly used huge page is not made resident whole.
@@ -89,16 +90,10 @@ constexpr size_t kWholeHugePagesFrom = size_t{16} << 20;
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 #if defined(__linux__)
-// A fresh mapping of `len` bytes (a multiple of the page size) aligned to a huge page.
 void* MapAligned(size_t len) {
-    void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto r = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t a = RoundUp(r, kHugePage);
-    if (a > r) ::munmap(raw, a - r);
-    if (r + kHugePage > a) ::munmap(reinterpret_cast<void*>(a + len), r + kHugePage - a);
-    ::madvise(reinterpret_cast<void*>(a), len, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(a);
+    void* p = Vantor::Sys::MapHugePages(len);
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 #endif
 

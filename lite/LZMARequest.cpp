@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "lite/HugePages.h"
 #include "lite/Log.h"
 
 namespace Vantor::Tools::LZMA {
@@ -43,9 +47,64 @@ std::string CoderError(lzma_ret r) {
     }
 }
 
+// Data from this size on is large: its coder's buffers go on huge pages.
+constexpr int64_t kLargeData = int64_t{4} << 20;
+
+// For large data the coder's large buffers (the window and the match finder's tables,
+// megabytes that matches reach into anywhere) are mapped on huge pages where the system
+// grants them: in 4 KiB pages most far matches miss the address cache. A huge page is
+// cleared whole when first touched, so small data keeps malloc's pages.
+class CoderAllocator {
+public:
+    explicit CoderAllocator(bool huge) : a_{&Alloc, &Free, this}, huge_(huge) {}
+    ~CoderAllocator() {
+        for (auto& [p, len] : mapped_) Vantor::Sys::UnmapPages(p, len);
+    }
+    CoderAllocator(const CoderAllocator&) = delete;
+    CoderAllocator& operator=(const CoderAllocator&) = delete;
+    const lzma_allocator* get() const { return &a_; }
+
+private:
+    // A buffer of a few megabytes fits the address cache in small pages as well.
+    static constexpr size_t kHugeFrom = size_t{4} << 20;
+    static void* Alloc(void* opaque, size_t nmemb, size_t size) {
+        auto* self = static_cast<CoderAllocator*>(opaque);
+        if (size != 0 && nmemb > std::numeric_limits<size_t>::max() / size) return nullptr;
+        const size_t n = nmemb * size;
+        if (!self->huge_ || n < kHugeFrom) return std::malloc(n ? n : 1);
+        const size_t len = (n + Vantor::Sys::kHugePageSize - 1) / Vantor::Sys::kHugePageSize * Vantor::Sys::kHugePageSize;
+        void* p = Vantor::Sys::MapHugePages(len);
+        if (!p) return std::malloc(n);
+        try {
+            self->mapped_.emplace_back(p, len);
+        } catch (...) {
+            Vantor::Sys::UnmapPages(p, len);
+            return nullptr;
+        }
+        return p;
+    }
+    static void Free(void* opaque, void* ptr) {
+        auto* self = static_cast<CoderAllocator*>(opaque);
+        for (auto it = self->mapped_.begin(); it != self->mapped_.end(); ++it)
+            if (it->first == ptr) {
+                Vantor::Sys::UnmapPages(it->first, it->second);
+                self->mapped_.erase(it);
+                return;
+            }
+        std::free(ptr);
+    }
+    lzma_allocator a_;
+    bool huge_;
+    std::vector<std::pair<void*, size_t>> mapped_;
+};
+
 // Owns an lzma_stream for one run.
 struct Coder {
+    CoderAllocator alloc;
     lzma_stream strm = LZMA_STREAM_INIT;
+    explicit Coder(bool largeData) : alloc(largeData) { strm.allocator = alloc.get(); }
+    Coder(const Coder&) = delete;
+    Coder& operator=(const Coder&) = delete;
     ~Coder() { lzma_end(&strm); }
 };
 
@@ -301,7 +360,7 @@ void LZMACompressRequest::Execute(InStream& input, OutStream& output, Callback o
         const int64_t p = output.Position();
         output.Write(header, kHeaderSize);
 
-        Coder c;
+        Coder c(size >= kLargeData);
         lzma_ret r = lzma_raw_encoder(&c.strm, filters);
         if (r != LZMA_OK) throw DataErrorException(CoderError(r));
         int64_t consumed = 0;
@@ -353,7 +412,8 @@ void LZMAUncompressRequest::Execute(InStream& input, OutStream& output, Callback
         lzma_set_ext_size(opt, extSize);
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
 
-        Coder c;
+        // Without a size in the header, a compressed input of a megabyte or more counts as large.
+        Coder c(size >= kLargeData || (size < 0 && input.Length() >= kLargeData / 4));
         lzma_ret r = lzma_raw_decoder(&c.strm, filters);
         if (r != LZMA_OK) throw DataErrorException(CoderError(r));
         int64_t consumed = 0;

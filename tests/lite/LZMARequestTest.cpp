@@ -172,6 +172,43 @@ TEST(LZMARequestTest, ReadsStreamsOfUnknownSizeFromPythonAndXz) {
     EXPECT_EQ(req.Rate(), 1.0f);  // unknown size: the share of the input consumed
 }
 
+// Megabytes of data go through windows and match-finder tables on huge pages: streams of
+// both kinds (size in the header, size unknown with an end marker) still read back whole.
+TEST(LZMARequestTest, LargeDataRoundTripsWithXzAndPython) {
+    if (!HasTool("python3") || !HasTool("xz")) GTEST_SKIP() << "python3 or xz is missing";
+    TempDir dir;
+    Bytes data(size_t{3} << 20);  // half-compressible: 16 symbols, runs now and then
+    uint32_t x = 5;
+    for (size_t i = 0; i < data.size(); ++i) {
+        x = x * 1664525u + 1013904223u;
+        data[i] = (x >> 28) < 3 && i >= 64 ? data[i - 64] : static_cast<uint8_t>('a' + (x >> 24) % 16);
+    }
+    VantorTest::WriteFileBytes(dir.File("plain"), data);
+    ASSERT_EQ(RunCommand("xz --format=lzma --lzma1=preset=1,dict=8MiB -kc " + dir.File("plain") + " > " +
+                         dir.File("xz.lzma"))
+                  .exitCode,
+              0);
+    Bytes fromXz = VantorTest::ReadFileBytes(dir.File("xz.lzma"));
+    ASSERT_GT(fromXz.size(), size_t{1} << 20);
+    EXPECT_EQ(LE(fromXz, 1, 4), 8u << 20);
+    EXPECT_TRUE(Uncompress(fromXz) == data);
+
+    Bytes text(size_t{4} << 20);  // long repeats: quick to compress
+    for (size_t i = 0; i < text.size(); ++i) text[i] = i < 4096 ? data[i] : text[i - 4096 + (i / 65536) % 7];
+    VantorTest::WriteFileBytes(dir.File("plain"), text);
+    Bytes ours = Compress(text);
+    EXPECT_EQ(LE(ours, 5, 8), text.size());
+    EXPECT_TRUE(Uncompress(ours) == text);
+    VantorTest::WriteFileBytes(dir.File("ours.lzma"), ours);
+    auto r = RunCommand("python3 -c \"import lzma,sys,hashlib; print(hashlib.md5(lzma.decompress(open(sys.argv[1],'rb')"
+                        ".read(), format=lzma.FORMAT_ALONE)).hexdigest())\" " + dir.File("ours.lzma") +
+                        " && python3 -c \"import hashlib,sys; print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())\" " +
+                        dir.File("plain"));
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.out.size(), 66u) << r.out;
+    EXPECT_EQ(r.out.substr(0, 33), r.out.substr(33)) << "python reads back other bytes";
+}
+
 TEST(LZMARequestTest, BadStreamsFailWithoutCrashing) {
     Bytes data = Sample(50'000);
     Bytes packed = Compress(data);
