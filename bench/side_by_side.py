@@ -379,9 +379,13 @@ def lzma_rows(ctx: Context) -> list[Row]:
             plain = ctx.data(f"lzma_{shape}_{size}M.bin", lambda p: _lzma_plain(shape, size * MiB, p))
             packed = ctx.data(f"lzma_{shape}_{size}M.lzma",
                               lambda p: subprocess.run(["xz", "--format=lzma", "-6", "-c", str(plain)], stdout=open(p, "wb"), check=True))
-            res = interleave(1 if ctx.smoke else max(ctx.reps, 5),
-                             lambda: measure_process(ctx, [ctx.tool("bench_tool_unlzma"), str(packed), str(out_ours)]),
-                             lambda: measure_process(ctx, ["xz", "--format=lzma", "-dc", str(packed)], stdout=out_xz))
+            # For text, xz runs a second time in the same rotation: xz beside itself shows how
+            # far medians of one and the same program stray on this machine.
+            runs = [lambda: measure_process(ctx, [ctx.tool("bench_tool_unlzma"), str(packed), str(out_ours)]),
+                    lambda: measure_process(ctx, ["xz", "--format=lzma", "-dc", str(packed)], stdout=out_xz)]
+            if shape == "text":
+                runs.append(runs[1])
+            res = interleave(1 if ctx.smoke else max(ctx.reps, 5), *runs)
             same = (out_ours.read_bytes() == plain.read_bytes()) if size <= 64 else \
                 (out_ours.stat().st_size == plain.stat().st_size)
             if not same:
@@ -392,6 +396,10 @@ def lzma_rows(ctx: Context) -> list[Row]:
                             higher_is_better=False, target="ratio >= 0.98", check=parity))
             rows.append(Row(name + ", CPU", "s", [r[2] for r in res[0]], [r[2] for r in res[1]], "xz -d",
                             higher_is_better=False, target="ratio >= 0.98", check=parity))
+            if shape == "text":
+                rows.append(Row(f"LZMA decode text, {size} MiB, xz beside xz (noise), wall", "s", [r[0] for r in res[2]],
+                                [r[0] for r in res[1]], "xz -d", higher_is_better=False,
+                                note="one program twice"))
             rows.append(Row(name + ", peak RSS", "MB", [r[1] / 1024 for r in res[0]], [r[1] / 1024 for r in res[1]], "xz -d",
                             higher_is_better=False, target="<= base + 32", check=lambda o, p: o <= 32 + _base_mb(ctx)))
     for p in (out_ours, out_xz):
