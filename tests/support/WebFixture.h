@@ -13,6 +13,7 @@
 #include "engine/Application.h"
 #include "lite/Settings.h"
 #include "support/EngineFixture.h"
+#include "support/ExternalTools.h"
 
 namespace VantorTest {
 
@@ -53,14 +54,8 @@ protected:
         return true;
     }
 
-    static void WriteText(const std::filesystem::path& p, const std::string& text) {
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    static std::string ReadText(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static void WriteText(const std::filesystem::path& p, const std::string& text) { WriteFileText(p, text); }
+    static std::string ReadText(const std::filesystem::path& p) { return ReadFileText(p); }
 
     std::filesystem::path tmp;
 };

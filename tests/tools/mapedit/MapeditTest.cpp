@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "game/GameScriptEnv.h"
 #include "support/ExternalTools.h"
@@ -16,18 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 const char* kSteps = R"(# a small forest
 new 1 "Forest, north" 4 3
@@ -51,19 +38,19 @@ export
 class MapeditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Write(tmp.path() / "tables" / "10_item.csv",
+        VantorTest::WriteFileText(tmp.path() / "tables" / "10_item.csv",
               "ID,Icon,Name,Type,SizeX,SizeY\nid,icon,name,type,w,h\nint,string,string,int,int,int\n"
               "20001,tree_a,Tree,110006,2,1\n20002,rock,Rock,110008,1,1\n");
-        Write(tmp.path() / "tables" / "13_block.csv", "ID,Res\nid,res\nint,string\n5,grass\n6,sand\n");
-        Write(tmp.path() / "tables" / "12_block_groups.csv",
+        VantorTest::WriteFileText(tmp.path() / "tables" / "13_block.csv", "ID,Res\nid,res\nint,string\n5,grass\n6,sand\n");
+        VantorTest::WriteFileText(tmp.path() / "tables" / "12_block_groups.csv",
               "ID,Map,Type\nid,map,type\nint,int,int\n100101,1,1\n100102,1,2\n");
-        Write(tmp.path() / "steps.txt", kSteps);
+        VantorTest::WriteFileText(tmp.path() / "steps.txt", kSteps);
     }
     // Runs mapedit with the folders of the fixture; standard error goes to `err`.
     VantorTest::CommandResult Mapedit(const std::string& args) {
         auto r = VantorTest::RunCommand(std::string("cd '") + tmp.str() + "' && '" + MAPEDIT_PROGRAM +
                                         "' --tables tables --saves saves --export out " + args + " 2>err.txt");
-        err = Read(tmp.path() / "err.txt");
+        err = VantorTest::ReadFileText(tmp.path() / "err.txt");
         return r;
     }
 
@@ -92,7 +79,7 @@ TEST_F(MapeditTest, ScriptedSessionPrintsWhatChanged) {
               "saved saves/1.save\n"
               "1 \"Forest, north\" 4x3\n"
               "exported to out: data_map_1.csv data_picture_1.csv data_scene.csv\n");
-    EXPECT_EQ(Read(tmp.path() / "out" / "data_map_1.csv"),
+    EXPECT_EQ(VantorTest::ReadFileText(tmp.path() / "out" / "data_map_1.csv"),
               "\xEF\xBB\xBF"
               "ID,X,Y,Side,BlockID,GroupID,ItemID,GroupType\n"
               "模板ID,X坐标,Y坐标,边缘显示,地表ID,组ID,物品ID,组类型\n"
@@ -113,13 +100,13 @@ TEST_F(MapeditTest, ScriptedSessionPrintsWhatChanged) {
     EXPECT_NE(err.find("mapedit: note: the edits of map 1 were not saved (the run ended without a save)"),
               std::string::npos)
         << err;
-    EXPECT_NE(Read(tmp.path() / "saves" / "1.save").find("\"MapHeight\": 3"), std::string::npos);
+    EXPECT_NE(VantorTest::ReadFileText(tmp.path() / "saves" / "1.save").find("\"MapHeight\": 3"), std::string::npos);
 }
 
 // Each bad command ends the run with a message and a non-zero code; what was saved stays.
 TEST_F(MapeditTest, BadInputEndsTheRunAndKeepsTheMap) {
     ASSERT_EQ(Mapedit("--script steps.txt").exitCode, 0) << err;
-    const std::string saved = Read(tmp.path() / "saves" / "1.save");
+    const std::string saved = VantorTest::ReadFileText(tmp.path() / "saves" / "1.save");
     struct Case {
         std::string args;
         int code;
@@ -152,20 +139,20 @@ TEST_F(MapeditTest, BadInputEndsTheRunAndKeepsTheMap) {
         EXPECT_EQ(r.exitCode, c.code) << c.args << "\n" << err;
         EXPECT_NE(err.find("mapedit: "), std::string::npos) << c.args << "\n" << err;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.args << "\n" << err;
-        EXPECT_EQ(Read(tmp.path() / "saves" / "1.save"), saved) << c.args;
+        EXPECT_EQ(VantorTest::ReadFileText(tmp.path() / "saves" / "1.save"), saved) << c.args;
     }
-    Write(tmp.path() / "bad.txt", "open 1\npaint 0 0 \"5\n");
+    VantorTest::WriteFileText(tmp.path() / "bad.txt", "open 1\npaint 0 0 \"5\n");
     auto r = Mapedit("--script bad.txt");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(err.find("bad.txt:2: unclosed \""), std::string::npos) << err;
 
     // No save folder: nothing to list or export, and the old export stays.
-    const std::string exported = Read(tmp.path() / "out" / "data_map_1.csv");
+    const std::string exported = VantorTest::ReadFileText(tmp.path() / "out" / "data_map_1.csv");
     fs::rename(tmp.path() / "saves", tmp.path() / "elsewhere");
     r = Mapedit("export");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(err.find("nothing exported; out is as it was"), std::string::npos) << err;
-    EXPECT_EQ(Read(tmp.path() / "out" / "data_map_1.csv"), exported);
+    EXPECT_EQ(VantorTest::ReadFileText(tmp.path() / "out" / "data_map_1.csv"), exported);
 }
 
 // The game reads the export of a map made with mapedit: records through MakeScriptData,

@@ -7,6 +7,7 @@
 #include "EditorViewFixture.h"
 #include "entity/GameEntity.h"
 #include "platform/Tween.h"
+#include "support/ExternalTools.h"
 #include "tools/mapeditor/EditorDialogs.h"
 #include "tools/mapeditor/MapEditorConst.h"
 #include "tools/mapeditor/MapEditorScene.h"
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
 class DialogsTest : public editortest::EditorView {
 protected:
     void SetUp() override {
@@ -38,12 +34,12 @@ protected:
         dir = fs::temp_directory_path() / ("vantor_dialogs_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         const char* head = "ID,Res\n描述,资源\nint,string\n";
-        Write(dir / "Assets/Data/13_block.csv", std::string(head) + "5,grass\n6,sand\n");
-        Write(dir / "Assets/Data/11_item_type.csv", std::string(head) + "1,建筑\n2,装饰\n");
-        Write(dir / "Assets/Data/10_item.csv",
+        VantorTest::WriteFileText(dir / "Assets/Data/13_block.csv", std::string(head) + "5,grass\n6,sand\n");
+        VantorTest::WriteFileText(dir / "Assets/Data/11_item_type.csv", std::string(head) + "1,建筑\n2,装饰\n");
+        VantorTest::WriteFileText(dir / "Assets/Data/10_item.csv",
               "ID,Sprite,Name,Type,SizeX,SizeY\nd,d,d,d,d,d\nint,string,string,int,int,int\n"
               "110001,house,,1,1,1\n110002,tree,,2,1,1\n110003,tower,,1,2,2\n");
-        Write(dir / "Assets/Data/12_block_groups.csv",
+        VantorTest::WriteFileText(dir / "Assets/Data/12_block_groups.csv",
               "ID,Map,Type\nd,d,d\nint,int,int\n200101,2,1\n100101,7,3\n100102,7,4\n");
         EditorUI::Install();
         scene = std::make_unique<MapEditorScene>(MapEditorScene::Options{(dir / "Assets").string(), false});
@@ -372,8 +368,8 @@ TEST_F(DialogsTest, MapListOtherDialogAndToast) {
 // The picture list adds a picture of the document; the toggles, undo and redo reach the
 // document; a save that fails says so; the message dialog closes.
 TEST_F(DialogsTest, PicturesTogglesUndoAndAFailedSave) {
-    Write(dir / "Assets/Tools/MapEditor/Data/res_map/picture/bg_01.png", "");
-    Write(dir / "Assets/Tools/MapEditor/Data/res_map/picture/bg_01.png.meta", "");
+    VantorTest::WriteFileText(dir / "Assets/Tools/MapEditor/Data/res_map/picture/bg_01.png", "");
+    VantorTest::WriteFileText(dir / "Assets/Tools/MapEditor/Data/res_map/picture/bg_01.png.meta", "");
     auto& map = scene->Map();
     ASSERT_TRUE(map.CreateMap(2, 2, 5, "five"));
     MapEditorConst::CurrentMapID = 5;
@@ -412,7 +408,7 @@ TEST_F(DialogsTest, PicturesTogglesUndoAndAFailedSave) {
     EXPECT_EQ(map.GetGrid(1, 1)->tileState, "5");
 
     // The save folder cannot be made (a file stands in its place).
-    Write(dir / "Assets/Tools/MapEditor/Save", "not a folder");
+    VantorTest::WriteFileText(dir / "Assets/Tools/MapEditor/Save", "not a folder");
     Click(main, "n2");
     EXPECT_EQ(LastToast(), "保存地图失败！");
     Click(main, "n4");  // the stacks were kept

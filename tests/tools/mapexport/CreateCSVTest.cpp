@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/Debug.h"
 #include "support/ExternalTools.h"
@@ -20,22 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // Every file of a folder, by name.
 std::map<std::string, std::string> Files(const fs::path& dir) {
     std::map<std::string, std::string> out;
-    for (auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = Read(e.path());
+    for (auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = VantorTest::ReadFileText(e.path());
     return out;
 }
 
@@ -103,12 +90,12 @@ protected:
         });
         saves = tmp.path() / "Save";
         out = tmp.path() / "Export";
-        Write(saves / "1.save", kMap1);
-        Write(saves / "2.save", kMap2);
-        Write(saves / "3.save", "[]");
-        Write(saves / "abc.save", kMap2);
-        Write(saves / "readme.txt", "not a map");
-        for (int id = 5; id <= 9; ++id) Write(saves / (std::to_string(id) + ".save"), id % 2 ? "" : "{\"Grids\":[");
+        VantorTest::WriteFileText(saves / "1.save", kMap1);
+        VantorTest::WriteFileText(saves / "2.save", kMap2);
+        VantorTest::WriteFileText(saves / "3.save", "[]");
+        VantorTest::WriteFileText(saves / "abc.save", kMap2);
+        VantorTest::WriteFileText(saves / "readme.txt", "not a map");
+        for (int id = 5; id <= 9; ++id) VantorTest::WriteFileText(saves / (std::to_string(id) + ".save"), id % 2 ? "" : "{\"Grids\":[");
         CreateCSV::SetFolders(saves.string(), out.string());
     }
     void TearDown() override { Engine::Debug::SetHandler(nullptr); }
@@ -194,7 +181,7 @@ TEST_F(CreateCSVTest, NumberTextsAndOddValues) {
 TEST_F(CreateCSVTest, SecondExportAndDeletedMap) {
     ASSERT_TRUE(CreateCSV::CreateCSVFiles());
     auto first = Files(out);
-    Write(out / "stale.csv", "old");  // something of an earlier export
+    VantorTest::WriteFileText(out / "stale.csv", "old");  // something of an earlier export
     ASSERT_TRUE(CreateCSV::CreateCSVFiles());
     EXPECT_EQ(Files(out), first);
     // A map deleted from the save folder loses its tables.
@@ -233,7 +220,7 @@ TEST_F(CreateCSVTest, TableThatCannotBeWrittenKeepsThePreviousExport) {
     for (int i = 0; i < 200; ++i)
         cells += std::string(i ? "," : "") + R"({"ID":)" + std::to_string(i) + R"(,"GPosX":0,"GPosY":)" +
                  std::to_string(i) + R"(,"TileState":"5"})";
-    Write(saves / "4.save", R"({"ID":4,"Name":"Long","MapHeight":200,"MapWidth":1,"Grids":[)" + cells + "]}");
+    VantorTest::WriteFileText(saves / "4.save", R"({"ID":4,"Name":"Long","MapHeight":200,"MapWidth":1,"Grids":[)" + cells + "]}");
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
