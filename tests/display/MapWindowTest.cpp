@@ -144,6 +144,17 @@ protected:
         Mouse(SDL_MOUSEBUTTONUP, x, y);
         Frame();
     }
+    // A left-button drag from (x, y) by dx pixels across, a frame after each event.
+    void Drag(int x, int y, int dx) {
+        Mouse(SDL_MOUSEMOTION, x, y);
+        Frame();
+        Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        Frame();
+        Mouse(SDL_MOUSEMOTION, x + dx, y);
+        Frame();
+        Mouse(SDL_MOUSEBUTTONUP, x + dx, y);
+        Frame();
+    }
     // The window pixel of a cell's centre.
     std::pair<int, int> PixelOf(const Tarvo::Tools::MapEditor::Grid& g) {
         Engine::Vector3 s = cam->WorldToScreenPoint({g.MPos.x, g.MPos.y, 0});
@@ -249,14 +260,7 @@ TEST_F(MapWindowUITest, ARangeCornerIsDraggedByItsHandle) {
     ASSERT_EQ(Tarvo::Tools::MapEditor::EditorWindow::RangeHandles().size(), 4u);
     Engine::Vector3 ru = cam->WorldToScreenPoint({c.x + 2, c.y + 2, 0});
     const int x = static_cast<int>(ru.x), y = kPH - static_cast<int>(ru.y);
-    Mouse(SDL_MOUSEMOTION, x, y);
-    Frame();
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    Frame();
-    Mouse(SDL_MOUSEMOTION, x + 30, y);
-    Frame();
-    Mouse(SDL_MOUSEBUTTONUP, x + 30, y);
-    Frame();
+    Drag(x, y, 30);
     EXPECT_GT(cm->cameraMaxMovePos.x, c.x + 2.5f) << "the upper right corner went right";
     EXPECT_NEAR(cm->cameraMaxMovePos.y, c.y + 2, 0.01f);
     EXPECT_NEAR(cm->cameraMinMovePos.x, c.x - 2, 0.01f) << "the other corners stay";
@@ -320,14 +324,7 @@ TEST_F(MapWindowUITest, APictureIsResizedByItsHandleAndMovedByItsBody) {
     EXPECT_TRUE(Near(window->PixelAt(static_cast<int>(mid.x), static_cast<int>(mid.y)), Color32(200, 60, 160, 255)))
         << "its sprite is drawn";
     const int x = static_cast<int>(rm.x), y = kPH - static_cast<int>(rm.y);
-    Mouse(SDL_MOUSEMOTION, x, y);
-    Frame();
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    Frame();
-    Mouse(SDL_MOUSEMOTION, x + 30, y);
-    Frame();
-    Mouse(SDL_MOUSEBUTTONUP, x + 30, y);
-    Frame();
+    Drag(x, y, 30);
     EXPECT_GT(pic->BoundsSize().x, 3.6f + 0.3f) << "widened by the handle";
     EXPECT_NEAR(pic->BoundsSize().y, 2.4f, 0.01f);
     EXPECT_EQ(Painted(), 0) << "the press on the handle painted nothing";
@@ -335,14 +332,7 @@ TEST_F(MapWindowUITest, APictureIsResizedByItsHandleAndMovedByItsBody) {
     const Engine::Vector3 before = pic->data.Pos;
     Engine::Vector3 body = cam->WorldToScreenPoint({before.x - 0.8f, before.y, 0});
     const int bx = static_cast<int>(body.x), by = kPH - static_cast<int>(body.y);
-    Mouse(SDL_MOUSEMOTION, bx, by);
-    Frame();
-    Mouse(SDL_MOUSEBUTTONDOWN, bx, by);
-    Frame();
-    Mouse(SDL_MOUSEMOTION, bx - 30, by);
-    Frame();
-    Mouse(SDL_MOUSEBUTTONUP, bx - 30, by);
-    Frame();
+    Drag(bx, by, -30);
     EXPECT_LT(pic->data.Pos.x, before.x - 0.1f) << "the body went left";
     EXPECT_NEAR(pic->data.Pos.y, before.y, 0.01f);
     EXPECT_FALSE(pic->IsDestroyed());
