@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "BenchSmoke.h"
 #include "game/GameConst.h"
@@ -92,8 +93,12 @@ void BM_CreateAndExpandTo256WithObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateAndExpandTo256WithObjects)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
 
-void BM_PaintSweep256(benchmark::State& state) {
+// Paints every cell of a 256 x 256 map, alternating two brushes; with the scene view, each
+// change also reaches the cell's engine objects.
+void PaintSweep(benchmark::State& state, bool withObjects) {
     Editor e;
+    std::optional<MapSceneView> view;
+    if (withObjects) view.emplace(e.map());
     bool odd = false;
     e.map().CreateMap(Side(), Side(), 1, "m");
     for (auto _ : state) {
@@ -105,21 +110,9 @@ void BM_PaintSweep256(benchmark::State& state) {
     }
     state.counters["cells"] = Side() * Side();
 }
+void BM_PaintSweep256(benchmark::State& state) { PaintSweep(state, false); }
 BENCHMARK(BM_PaintSweep256)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
-
-void BM_PaintSweep256WithObjects(benchmark::State& state) {
-    Editor e;
-    MapSceneView view(e.map());
-    bool odd = false;
-    e.map().CreateMap(Side(), Side(), 1, "m");
-    for (auto _ : state) {
-        e.Sweep(odd ? "grid_6" : "grid_5");
-        odd = !odd;
-        state.PauseTiming();
-        e.map().commandMsg.ClearAllStack();
-        state.ResumeTiming();
-    }
-}
+void BM_PaintSweep256WithObjects(benchmark::State& state) { PaintSweep(state, true); }
 BENCHMARK(BM_PaintSweep256WithObjects)->Unit(benchmark::kMillisecond)->Apply(VantorBench::Once);
 
 // Every cell with ground and a grid group of the table.
