@@ -100,12 +100,6 @@ void AttachGui(Window& window, Gui& gui) {
     window.SetEventFilter([&gui, &window](const SDL_Event& e) {
         ImGui::SetCurrentContext(gui.Context());
         const bool wantsKeys = ImGui::GetIO().WantTextInput;
-        // A point over one of the items of the GUI's last frame.
-        auto overItem = [&gui](float x, float y) {
-            for (const auto& label : gui.LastItems())
-                if (auto r = gui.LastRect(label); r && r->Contains(x, y)) return true;
-            return false;
-        };
         // Window pixels to the GUI's display (the picture's size).
         auto sx = [&](int x) { return static_cast<float>(x) * window.width() / std::max(1, window.windowWidth()); };
         auto sy = [&](int y) { return static_cast<float>(y) * window.height() / std::max(1, window.windowHeight()); };
@@ -119,7 +113,7 @@ void AttachGui(Window& window, Gui& gui) {
                 int b = GuiButton(e.button.button);
                 if (b >= 0) gui.SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
                 // A press on one of its items is the GUI's; a release always reaches the engine.
-                return e.type == SDL_MOUSEBUTTONDOWN && overItem(sx(e.button.x), sy(e.button.y));
+                return e.type == SDL_MOUSEBUTTONDOWN && gui.AnyItemAt(sx(e.button.x), sy(e.button.y));
             }
             case SDL_MOUSEWHEEL:
                 gui.AddWheel(static_cast<float>(e.wheel.y));

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/Debug.h"
 #include "engine/Screen.h"
@@ -152,7 +153,7 @@ void Gui::EndFrame() {
     ImGui::Render();
     inFrame_ = false;
     ++frames_;
-    lastItems_ = std::move(items_);
+    std::swap(lastItems_, items_);  // both keep their room for the next frame
     items_.clear();
 }
 
@@ -262,6 +263,12 @@ std::vector<std::string> Gui::LastItems() const {
     std::vector<std::string> out;
     for (auto& [l, r] : lastItems_) out.push_back(l);
     return out;
+}
+
+bool Gui::AnyItemAt(float x, float y) const {
+    for (auto& [l, r] : lastItems_)
+        if (r.Contains(x, y)) return true;
+    return false;
 }
 
 void Gui::ClickAt(float x, float y, float dt) {

@@ -123,6 +123,8 @@ public:
     // or a text field's id), the first such item; the item's text for a text field.
     std::optional<GuiRect> LastRect(std::string_view label) const;
     std::vector<std::string> LastItems() const;
+    // Whether a point lies over any item of the last finished frame.
+    bool AnyItemAt(float x, float y) const;
     // Clicks the item: three frames (the mouse moves onto it, presses, releases); true
     // when the item was found. The mouse stays where it was released.
     bool Click(std::string_view label, float dt = 1.0f / 60);

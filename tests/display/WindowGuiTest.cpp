@@ -39,13 +39,15 @@ protected:
 };
 
 // The button column of a test scene: drawn by the window at its place, and a click in the
-// window's own pixels presses it (and does not reach the engine's input).
+// window's own pixels presses it (and does not reach the engine's input), also a second
+// button of the same label.
 TEST_F(WindowGuiTest, AGuiButtonIsDrawnWhereItIsAndAWindowClickPressesIt) {
     Engine::Gui gui;
     gui.SetDisplaySize(kW, kH);
-    int clicks = 0;
+    int clicks = 0, second = 0;
     gui.AddDrawer([&](Engine::Gui& g) {
         if (g.Button({20, 20, 100, 40}, "Go")) ++clicks;
+        if (g.Button({20, 100, 100, 40}, "Go")) ++second;
     });
     Engine::AttachGui(*window, gui);
     Frame(gui);
@@ -66,6 +68,17 @@ TEST_F(WindowGuiTest, AGuiButtonIsDrawnWhereItIsAndAWindowClickPressesIt) {
     Mouse(SDL_MOUSEBUTTONDOWN, 170, 150);
     Frame(gui);
     EXPECT_TRUE(Engine::Input::GetMouseButton(0)) << "a press beside the GUI is the engine's";
+    EXPECT_EQ(clicks, 1);
+    Mouse(SDL_MOUSEBUTTONUP, 170, 150);
+    Frame(gui);
+    Mouse(SDL_MOUSEMOTION, 70, 120);
+    Frame(gui);
+    Mouse(SDL_MOUSEBUTTONDOWN, 70, 120);
+    Frame(gui);
+    EXPECT_FALSE(Engine::Input::GetMouseButton(0)) << "a press on the second \"Go\" is the GUI's too";
+    Mouse(SDL_MOUSEBUTTONUP, 70, 120);
+    Frame(gui);
+    EXPECT_EQ(second, 1);
     EXPECT_EQ(clicks, 1);
 }
 
