@@ -221,21 +221,30 @@ void UIObject::Click() {
     onClick_.Call();
 }
 
+struct UITextInput::Rule {
+    std::regex one;
+};
+
+void UITextInput::setRestrict(std::string pattern) {
+    restrict_ = std::move(pattern);
+    rule_.reset();
+    if (restrict_.empty()) return;
+    try {
+        rule_ = std::make_shared<const Rule>(Rule{std::regex(restrict_)});
+    } catch (const std::regex_error&) {
+        Engine::Debug::LogError("Bad input restriction: " + restrict_);
+    }
+}
+
 bool UITextInput::Type(const std::string& typed) {
     if (!editable_ || isDisposed()) return false;
     std::string kept;
     if (restrict_.empty()) {
         kept = typed;
     } else {
-        std::regex one;
-        try {
-            one = std::regex(restrict_);
-        } catch (const std::regex_error&) {
-            Engine::Debug::LogError("Bad input restriction: " + restrict_);
-            return false;
-        }
+        if (!rule_) return false;  // a bad pattern, logged when it was set
         for (auto& cp : SplitCodePoints(typed))
-            if (std::regex_match(cp, one)) kept += cp;
+            if (std::regex_match(cp, rule_->one)) kept += cp;
     }
     if (kept == text()) return true;
     setText(std::move(kept));

@@ -225,14 +225,17 @@ public:
     bool editable() const noexcept { return editable_; }
     void setEditable(bool e) { editable_ = e; }
     const std::string& restrict() const noexcept { return restrict_; }
-    void setRestrict(std::string pattern) { restrict_ = std::move(pattern); }
+    // Compiled here, once; a pattern that does not compile is logged and refuses all typing.
+    void setRestrict(std::string pattern);
     // The user replaces the text with `typed`; false when the input is not editable.
     bool Type(const std::string& typed);
     UIEvent<>& onChanged() noexcept { return onChanged_; }
 
 private:
+    struct Rule;
     bool editable_ = true;
     std::string restrict_;
+    std::shared_ptr<const Rule> rule_;  // the compiled restriction; none when bad or empty
     UIEvent<> onChanged_;
 };
 
