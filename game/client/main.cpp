@@ -11,7 +11,7 @@
 //
 // Exit code: 0 when the game's entry point ran and the game quit by itself (or the
 // window was closed), 3 when start-up ended in the error scene, 1 when a limit was
-// reached first.
+// reached first, 2 for bad options or a screenshot that could not be written.
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -182,13 +182,18 @@ int main(int argc, char** argv) {
     auto last = clock::now();
     int frame = 0;
     int code = 1;
+    bool shotFailed = false;
+    auto saveShot = [&](const char* which) {
+        if (window->SaveScreenshot(screenshot)) PrintLine(stdout, "vantor_client: screenshot " + screenshot + which);
+        else shotFailed = true;  // the window has logged why
+        screenshot.clear();
+    };
     // A run that ends before the chosen frame leaves its last frame (drawn before the
     // objects go).
     auto lastShot = [&] {
         if (!window || screenshot.empty()) return;
         window->DrawFrame();
-        if (window->SaveScreenshot(screenshot)) PrintLine(stdout, "vantor_client: screenshot " + screenshot + " (the last frame)");
-        screenshot.clear();
+        saveShot(" (the last frame)");
     };
     for (;;) {
         auto now = clock::now();
@@ -207,8 +212,7 @@ int main(int argc, char** argv) {
             // The picture is drawn after the whole frame, its post-frame beat included.
             if (windowed || frame == screenshotAfter) window->DrawFrame();
             if (frame == screenshotAfter && !screenshot.empty()) {
-                if (window->SaveScreenshot(screenshot)) PrintLine(stdout, "vantor_client: screenshot " + screenshot);
-                screenshot.clear();
+                saveShot("");
                 if (!windowed) window.reset();
             }
         }
@@ -238,6 +242,10 @@ int main(int argc, char** argv) {
         auto spent = clock::now() - now;
         if (frameTime.count() > 0 && spent < frameTime) std::this_thread::sleep_for(frameTime - spent);
         else if (frameTime.count() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (shotFailed) {
+        PrintLine(stderr, "vantor_client: the screenshot was not written");
+        if (code != 3) code = 2;
     }
     if (code == 3) {
         auto msg = Zelk::Tarvo::Game::GameScene::Data();

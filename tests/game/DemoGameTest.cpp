@@ -176,6 +176,18 @@ TEST_F(DemoGameTest, MergesThreeDropsOneAndOpensTheLockedGroupDownloadedAndCache
     }
 }
 
+// A screenshot that cannot be written is no success: exit code 2, while the last line
+// still says that the game's entry point ran.
+TEST_F(DemoGameTest, AScreenshotThatCannotBeWrittenEndsWithCodeTwo) {
+    std::ofstream(dir / "file") << "x";
+    const fs::path png = dir / "file" / "board.png";  // under a file: no folder can be made
+    const DemoRun r = RunDemo({"--fps", "0", "--screenshot", png.string()});
+    EXPECT_EQ(r.code, 2) << r.Text();
+    EXPECT_FALSE(r.Has("vantor_client: screenshot ")) << r.Text();
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "vantor_client: the game's entry point Zelk.Tarvo.InitMain.Main ran");
+}
+
 // The board as a screenshot shows it: the client draws offscreen (no display) at the frame
 // a screenshot takes by default, paced as a player sees it; cells are 60 pixels on a 540 x
 // 960 screen, the board's top-left corner at (30, 240), row 7 on top.
