@@ -66,7 +66,8 @@ public static class BoardView {
                 if (!open) pic.Color = ClosedTint;
             }
         }
-        Log.Info("[Demo] Board on the stage: " + cells + " cells, " + items + " items");
+        if (ok) Log.Info("[Demo] Board on the stage: " + cells + " cells, " + items + " items");
+        else Log.Error("[Demo] The board is drawn only in part: " + cells + " cells, " + items + " items");
         return ok;
     }
 
