@@ -47,16 +47,13 @@ std::string CoderError(lzma_ret r) {
     }
 }
 
-// Data from this size on is large: its coder's buffers go on huge pages.
-constexpr int64_t kLargeData = int64_t{4} << 20;
-
-// For large data the coder's large buffers (the window and the match finder's tables,
-// megabytes that matches reach into anywhere) are mapped on huge pages where the system
-// grants them: in 4 KiB pages most far matches miss the address cache. A huge page is
-// cleared whole when first touched, so small data keeps malloc's pages.
+// The coder's large buffers (the window and the match finder's tables, megabytes that
+// matches reach into anywhere) are mapped on huge pages where the system grants them: in
+// 4 KiB pages most far matches miss the address cache. The window is never larger than
+// known data needs, so small data keeps malloc's pages.
 class CoderAllocator {
 public:
-    explicit CoderAllocator(bool huge) : a_{&Alloc, &Free, this}, huge_(huge) {}
+    CoderAllocator() : a_{&Alloc, &Free, this} {}
     ~CoderAllocator() {
         for (auto& [p, len] : mapped_) Vantor::Sys::UnmapPages(p, len);
     }
@@ -71,7 +68,7 @@ private:
         auto* self = static_cast<CoderAllocator*>(opaque);
         if (size != 0 && nmemb > std::numeric_limits<size_t>::max() / size) return nullptr;
         const size_t n = nmemb * size;
-        if (!self->huge_ || n < kHugeFrom) return std::malloc(n ? n : 1);
+        if (n < kHugeFrom) return std::malloc(n ? n : 1);
         const size_t len = (n + Vantor::Sys::kHugePageSize - 1) / Vantor::Sys::kHugePageSize * Vantor::Sys::kHugePageSize;
         void* p = Vantor::Sys::MapHugePages(len);
         if (!p) return std::malloc(n);
@@ -94,7 +91,6 @@ private:
         std::free(ptr);
     }
     lzma_allocator a_;
-    bool huge_;
     std::vector<std::pair<void*, size_t>> mapped_;
 };
 
@@ -102,7 +98,7 @@ private:
 struct Coder {
     CoderAllocator alloc;
     lzma_stream strm = LZMA_STREAM_INIT;
-    explicit Coder(bool largeData) : alloc(largeData) { strm.allocator = alloc.get(); }
+    Coder() { strm.allocator = alloc.get(); }
     Coder(const Coder&) = delete;
     Coder& operator=(const Coder&) = delete;
     ~Coder() { lzma_end(&strm); }
@@ -360,7 +356,7 @@ void LZMACompressRequest::Execute(InStream& input, OutStream& output, Callback o
         const int64_t p = output.Position();
         output.Write(header, kHeaderSize);
 
-        Coder c(size >= kLargeData);
+        Coder c;
         lzma_ret r = lzma_raw_encoder(&c.strm, filters);
         if (r != LZMA_OK) throw DataErrorException(CoderError(r));
         int64_t consumed = 0;
@@ -412,8 +408,7 @@ void LZMAUncompressRequest::Execute(InStream& input, OutStream& output, Callback
         lzma_set_ext_size(opt, extSize);
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
 
-        // Without a size in the header, a compressed input of a megabyte or more counts as large.
-        Coder c(size >= kLargeData || (size < 0 && input.Length() >= kLargeData / 4));
+        Coder c;
         lzma_ret r = lzma_raw_decoder(&c.strm, filters);
         if (r != LZMA_OK) throw DataErrorException(CoderError(r));
         int64_t consumed = 0;
