@@ -103,7 +103,7 @@ CsvTable::Block::~Block() {
     if (!p_) return;
 #if defined(__linux__)
     if (mapped_) {
-        ::munmap(p_, cap_);
+        Vantor::Sys::UnmapPages(p_, cap_);
         return;
     }
 #endif
@@ -144,7 +144,7 @@ void CsvTable::Block::Shrink(size_t bytes) noexcept {
     const size_t cap = RoundUp(bytes, 4096);
     if (cap >= cap_) return;
     if (cap == 0) {
-        ::munmap(p_, cap_);
+        Vantor::Sys::UnmapPages(p_, cap_);
         p_ = nullptr;
         mapped_ = false;
     } else if (::mremap(p_, cap_, cap, 0) == MAP_FAILED) {
@@ -283,7 +283,7 @@ private:
                 const size_t used = used_[k].load(std::memory_order_relaxed);
                 const size_t want = std::min(a.cap, want_[k].load(std::memory_order_relaxed));
                 // Whole pages only; what the reader has passed it has faulted itself.
-                const auto lo = RoundUpTo(reinterpret_cast<uintptr_t>(a.base) + std::max(a.done, used));
+                const auto lo = RoundUp(reinterpret_cast<uintptr_t>(a.base) + std::max(a.done, used), kPage);
                 const auto hi = (reinterpret_cast<uintptr_t>(a.base) + want) / kPage * kPage;
                 if (hi <= lo) continue;
                 const size_t len = std::min<size_t>(hi - lo, kChunk);
@@ -300,7 +300,6 @@ private:
         }
 #endif
     }
-    static uintptr_t RoundUpTo(uintptr_t a) noexcept { return (a + kPage - 1) / kPage * kPage; }
 
     size_t n_ = 0;
     std::array<Area, kAreas> areas_{};
