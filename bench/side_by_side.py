@@ -329,14 +329,16 @@ def csv_rows(ctx: Context) -> list[Row]:
             name = f"CSV {shape} seed {seed}, {size} MiB"
             fast = lambda o, p: o >= 300 and (p is None or o > p)
             label = lambda e: "pandas C" if e == "pandas" else "Python csv"
+            # From 8 MiB on, a second thread of ours faults the table's pages in ahead of the
+            # reader (the peers read on one thread); the rows say so.
+            note = "ours: 2 threads" if size >= 8 else ""
             # The first parse (fresh memory), repeated parses and the peak, each beside every peer.
-            for i, e in enumerate(peers):
-                rows.append(Row(name + ", first parse", "MB/s", first[0], first[1 + i], label(e), target=">= 300, > peer", check=fast))
-            for i, e in enumerate(peers):
-                rows.append(Row(name + ", repeated", "MB/s", rep[0], rep[1 + i], label(e), target=">= 300, > peer", check=fast))
-            for i, e in enumerate(peers):
-                rows.append(Row(name + ", peak memory / input", "x", mem[0], mem[1 + i], label(e),
-                                higher_is_better=False, target="<= 3", check=lambda o, p: o <= 3))
+            for what, samples, kw in ((", first parse", first, dict(unit="MB/s", target=">= 300, > peer", check=fast, note=note)),
+                                      (", repeated", rep, dict(unit="MB/s", target=">= 300, > peer", check=fast, note=note)),
+                                      (", peak memory / input", mem, dict(unit="x", higher_is_better=False, target="<= 3",
+                                                                          check=lambda o, p: o <= 3))):
+                for i, e in enumerate(peers):
+                    rows.append(Row(name + what, ours=samples[0], peer=samples[1 + i], peer_name=label(e), **kw))
     return rows
 
 
