@@ -133,7 +133,7 @@ private:
     enum class List { None, Grids, Pictures };
 
     bool Open() {
-        if (++depth_ > static_cast<int>(Vantor::Json::MaxDepth)) return false;
+        if (++depth_ > static_cast<int>(MapJson::MaxDepth)) return false;
         return true;
     }
     bool Close() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lite/JsonText.h"
 #include "lite/StringUtils.h"
 #include "tools/mapeditor/MapJson.h"
 
@@ -242,7 +243,7 @@ MapFileContent MapFileContent::FromJson(const json& j) {
 }
 
 std::optional<MapFileContent> MapFileContent::FromText(std::string_view text) {
-    if (!MapJson::NestingWithin(text, 64)) return std::nullopt;
+    if (Vantor::Json::NestingDepth(text, MapJson::MaxDepth) > MapJson::MaxDepth) return std::nullopt;
     MapFileContent c;
     Reader reader(c);
     bool ok = json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);

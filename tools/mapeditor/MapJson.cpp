@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lite/JsonText.h"
 #include "lite/StringUtils.h"
 
 namespace Tarvo::Tools::MapEditor::MapJson {
@@ -128,29 +129,7 @@ std::string Dump(const ordered_json& j) {
     return out;
 }
 
-bool NestingWithin(std::string_view text, int maxDepth) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '{' || c == '[') {
-            if (++depth > maxDepth) return false;
-        } else if (c == '}' || c == ']') --depth;
-    }
-    return true;
-}
-
-json Parse(std::string_view text) {
-    // A deep text is refused before the parser would recurse into it.
-    if (!NestingWithin(text, 64)) return json(json::value_t::discarded);
-    return json::parse(text.begin(), text.end(), nullptr, false);
-}
+json Parse(std::string_view text) { return Vantor::Json::Parse(text, MaxDepth); }
 
 std::string GetString(const json& obj, std::string_view key) {
     auto v = Find(obj, key);

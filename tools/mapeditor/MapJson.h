@@ -23,10 +23,11 @@ std::string FloatText(double v);
 // A float as the float's general text with up to 7 significant digits ("1.92", "-10").
 std::string FloatText7(float v);
 
-// Whether the text's brackets (outside strings) nest at most maxDepth deep.
-bool NestingWithin(std::string_view text, int maxDepth);
+// The deepest nesting a map file may have (a save nests 4 levels); deeper text is
+// refused by every reader before it is parsed.
+inline constexpr size_t MaxDepth = 64;
 // Parsed text, or a discarded value (is_discarded) for text that is not JSON; nesting
-// deeper than 64 levels counts as not JSON.
+// deeper than MaxDepth counts as not JSON.
 nlohmann::json Parse(std::string_view text);
 
 // Readers: a missing key or a value of another type reads as "", 0, 0.0 or false. A
