@@ -26,6 +26,7 @@ using Vantor::Data::CSVData;
 using Vantor::Sys::Log;
 using json = nlohmann::json;
 namespace MapJson = Tarvo::Tools::MapEditor::MapJson;
+using MapEditor::Sys::MapEditorConst;
 
 std::string CreateCSV::sceneCSVSavePath;
 std::string CreateCSV::mapCSVSavePath;
@@ -34,10 +35,6 @@ std::string CreateCSV::ExportFilePath;
 bool CreateCSV::pathsSet = false;
 
 namespace {
-
-// A map file larger than this is not a map the editor wrote (a 256 x 256 map with every
-// cell painted and grouped is about 28 MiB).
-constexpr uint64_t kMaxMapFile = 1ull << 30;
 
 const CSVData::Row kSceneNames{"ID", "Name", "GridWidth", "GridHeight", "RangeMinX",
                                "RangeMinY", "RangeMaxX", "RangeMaxY", "CenterX", "CenterY"};
@@ -152,7 +149,7 @@ private:
             }
         }
         --depth_;
-        return true;
+        return !tooMany_;
     }
     // A value nothing reads: inside a nested value passed over, or under a key of an
     // element that the tables do not use.
@@ -173,7 +170,7 @@ private:
         } else if (depth_ == 3 && inElement_ && !elementKey_.empty()) {
             element_[elementKey_] = std::move(v);
         }
-        return true;
+        return !tooMany_;
     }
     // A root key given again replaces what it gave before.
     void Replaced(const std::string& k) {
@@ -186,6 +183,10 @@ private:
         return std::find(kPictureKeys.begin(), kPictureKeys.end(), k) != kPictureKeys.end();
     }
     void Row(const json& e) {
+        if (++rows_ > MapEditorConst::MaxMapCells) {  // more than any map holds: refused
+            tooMany_ = true;
+            return;
+        }
         if (list_ == List::Grids) {
             const int32_t side = (MapJson::GetBool(e, "UpState") ? 8 : 0) + (MapJson::GetBool(e, "RightState") ? 4 : 0) +
                                  (MapJson::GetBool(e, "ButtomState") ? 2 : 0) + (MapJson::GetBool(e, "LeftState") ? 1 : 0);
@@ -210,6 +211,8 @@ private:
     json element_;
     CSVData::Row row_;
     int32_t pictureIndex_ = 0;
+    size_t rows_ = 0;
+    bool tooMany_ = false;
 };
 
 bool IsDirNoFollow(const fs::path& p) {
@@ -350,7 +353,7 @@ MapWork ExportMap(const std::string& saveFolder, const std::string& folder, int3
     const std::string path = saveFolder + std::to_string(id) + ".save";
     std::optional<std::string> text;
     try {
-        text = Vantor::Utils::FileIO::ReadText(path, {.maxSize = kMaxMapFile, .followLink = false});
+        text = Vantor::Utils::FileIO::ReadText(path, {.maxSize = MapEditorConst::MaxMapFileSize, .followLink = false});
     } catch (const std::exception& e) {
         w.said.push_back({Said::Error, "Read text file error : " + path + " : " + e.what()});
     }

@@ -66,6 +66,11 @@ public:
     // The largest map side a new or grown map may have (a map of 1024 x 1024 cells
     // holds about a million cells); 0 is refused as well.
     static constexpr int32_t MaxMapSide = 1024;
+    // What a map file may hold: a record per cell of the largest map at most, and a file of
+    // at most this size (a 256 x 256 map with every cell painted and grouped is about
+    // 28 MiB); readers refuse more before they build it.
+    static constexpr size_t MaxMapCells = static_cast<size_t>(MaxMapSide) * MaxMapSide;
+    static constexpr uint64_t MaxMapFileSize = uint64_t{512} << 20;
 
     // The four corners of a cell around its centre: bottom, left, top, right.
     static std::array<Engine::Vector2, 4> AngleInterval() noexcept {

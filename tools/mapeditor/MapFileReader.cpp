@@ -5,11 +5,13 @@
 
 #include "lite/JsonText.h"
 #include "lite/StringUtils.h"
+#include "tools/mapeditor/MapEditorConst.h"
 #include "tools/mapeditor/MapJson.h"
 
 namespace Tarvo::Tools::MapEditor {
 
 using nlohmann::json;
+using ::MapEditor::Sys::MapEditorConst;
 
 namespace {
 
@@ -133,6 +135,7 @@ private:
 
     bool Value(const Scalar& s, json&& v) {
         if (gridsLevel_ > 0 && depth_ == gridsLevel_) {  // a cell that is not an object
+            if (out_.cells.size() >= MapEditorConst::MaxMapCells) return false;
             CellRecord c;
             c.isObject = false;
             out_.cells.push_back(std::move(c));
@@ -159,6 +162,7 @@ private:
     bool Open(json&& container, bool isObject) {
         ++depth_;
         if (gridsLevel_ > 0 && depth_ == gridsLevel_ + 1) {  // a cell
+            if (out_.cells.size() >= MapEditorConst::MaxMapCells) return false;
             CellRecord c;
             c.isObject = isObject;
             out_.cells.push_back(std::move(c));

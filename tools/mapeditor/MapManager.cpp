@@ -484,7 +484,14 @@ bool MapManager::ValidateContent(const MapFileContent& content, std::string* why
     };
     const json& j = content.root;
     if (!j.is_object()) return fail("the map is not a JSON object");
-    if (j.contains("ID") && !j["ID"].is_number_integer()) return fail("the map id is not a whole number");
+    if (auto id = j.find("ID"); id != j.end()) {
+        if (!id->is_number_integer()) return fail("the map id is not a whole number");
+        const bool inRange = id->is_number_unsigned()
+                                 ? id->get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                                 : id->get<int64_t>() >= INT32_MIN && id->get<int64_t>() <= INT32_MAX;
+        // Read as 0 it would be saved over map 0.
+        if (!inRange) return fail("the map id is out of range : " + id->dump());
+    }
     if (j.contains("Name") && !j["Name"].is_string()) return fail("the map name is not a text");
     if (content.hasGrids) {
         auto sizeOk = [&](const char* key) {

@@ -20,13 +20,6 @@ using ::MapEditor::Sys::MapEditorUtils;
 using Vantor::Sys::Log;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A map file larger than this is not read.
-constexpr uint64_t MaxMapFileSize = 512ull << 20;
-
-}  // namespace
-
 SceneDataManager::SceneDataManager() { instance = this; }
 
 SceneDataManager::~SceneDataManager() {
@@ -41,7 +34,7 @@ std::optional<std::string> ReadMapText(const std::string& path) {
     std::optional<std::string> text;
     try {
         Vantor::Utils::FileIO::ReadOptions options;
-        options.maxSize = MaxMapFileSize;
+        options.maxSize = MapEditorConst::MaxMapFileSize;
         text = Vantor::Utils::FileIO::ReadText(path, options);
     } catch (const std::exception& e) {
         Log::Error("Read text file error : " + path + " : " + e.what());

@@ -247,6 +247,9 @@ TEST_F(SaveFile, BadFilesLeaveTheOpenMapAsItWas) {
     ASSERT_TRUE(map().Save());
     MapEditorConst::CurrentMapID = 3;
     auto before = map().ToText();
+    std::string many = "{\"Grids\":[{}";  // one more empty cell than the largest map has
+    for (size_t i = 0; i < MapEditorConst::MaxMapCells; ++i) many += ",{}";
+    many += "]}";
     struct Case {
         const char* what;
         std::string text;
@@ -263,6 +266,8 @@ TEST_F(SaveFile, BadFilesLeaveTheOpenMapAsItWas) {
         {"negative id", R"({"Grids":[{"ID":-1}],"ID":9,"MapHeight":2,"MapWidth":2})", "id out of the map"},
         {"cell not an object", R"({"Grids":[7],"ID":9,"MapHeight":2,"MapWidth":2})", "is not an object"},
         {"map id as text", R"({"Grids":[],"ID":"x","MapHeight":2,"MapWidth":2})", "map id"},
+        {"map id over 32 bits", R"({"Grids":[],"ID":4294967296,"MapHeight":2,"MapWidth":2})", "map id is out of range"},
+        {"more cells than any map", many, "Json format error : "},
     };
     for (auto& c : cases) {
         WriteFile(SaveDir() + "9.save", c.text);

@@ -14,6 +14,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "tools/mapeditor/CreateCSV.h"
+#include "tools/mapeditor/MapEditorConst.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +177,11 @@ TEST_F(CreateCSVTest, NumberTextsAndOddValues) {
         EXPECT_FALSE(CreateCSV::ReadMap(bad)) << bad;
     std::string deep = "{\"Grids\":[{\"ID\":" + std::string(200, '[') + std::string(200, ']') + "}]}";
     EXPECT_FALSE(CreateCSV::ReadMap(deep));
+    // More rows than the largest map has cells: refused before they are all built.
+    std::string many = "{\"Grids\":[{}";
+    for (size_t i = 0; i < ::MapEditor::Sys::MapEditorConst::MaxMapCells; ++i) many += ",{}";
+    EXPECT_FALSE(CreateCSV::ReadMap(many + "]}"));
+    EXPECT_TRUE(CreateCSV::ReadMap("{\"Grids\":[{},{}]}"));
 }
 
 TEST_F(CreateCSVTest, SecondExportAndDeletedMap) {
