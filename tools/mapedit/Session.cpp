@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <ostream>
 
@@ -34,21 +33,17 @@ namespace MapEdit {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return nlohmann::json(s).dump(); }
+// A text as a JSON string; bytes that are no UTF-8 show as U+FFFD.
+std::string Quoted(const std::string& s) {
+    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string Or(const std::string& s) { return s.empty() ? "none" : s; }
 
 std::string SideText(int32_t side) { return side < 0 ? "none" : std::to_string(side); }
 
-// A whole number as typed: optional sign and decimal digits.
-bool IsWholeNumber(const std::string& s) {
-    int64_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && v >= INT32_MIN && v <= INT32_MAX;
-}
-
 void RequireWholeNumber(const std::string& what, const std::string& s) {
-    if (!IsWholeNumber(s)) throw CommandError(what + " must be a whole number, not " + Quoted(s));
+    if (!MapEditorUtils::StrictInt(s)) throw CommandError(what + " must be a whole number, not " + Quoted(s));
 }
 
 // An id of a game table, when that table was found (tables that are not there refuse nothing).

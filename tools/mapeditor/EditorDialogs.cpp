@@ -1,6 +1,5 @@
 #include "tools/mapeditor/EditorDialogs.h"
 
-#include <charconv>
 #include <climits>
 
 #include "engine/Camera.h"
@@ -9,6 +8,7 @@
 #include "game/GameConst.h"
 #include "game/GameUtils.h"
 #include "lite/CSVData.h"
+#include "lite/CompositeFormat.h"
 #include "lite/Log.h"
 #include "platform/Tween.h"
 #include "res/ResManager.h"
@@ -58,12 +58,7 @@ std::vector<std::vector<std::string>> Rows(const Vantor::Data::CSVData& t) {
 std::string Col(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : std::string(); }
 
 // A whole number in range, or none.
-std::optional<int32_t> ToInt(std::string_view s) {
-    int32_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
-}
+std::optional<int32_t> ToInt(std::string_view s) { return MapEditorUtils::StrictInt(s); }
 
 void SetText(const std::shared_ptr<Pirel::UIObject>& o, const std::string& text) {
     if (auto t = std::dynamic_pointer_cast<Pirel::UITextField>(o)) t->setText(text);
@@ -79,12 +74,6 @@ void ShowTexture(const std::shared_ptr<Pirel::UIObject>& o, const std::string& n
     if (!name.empty())
         if (auto& res = Zelk::Tarvo::Game::GameConst::Res) tex = res->Load<Engine::Texture2D>(name);
     l->setTexture(tex);
-}
-
-std::string Format2(std::string f, const std::string& a, const std::string& b) {
-    if (auto p = f.find("{0}"); p != std::string::npos) f.replace(p, 3, a);
-    if (auto p = f.find("{1}"); p != std::string::npos) f.replace(p, 3, b);
-    return f;
 }
 
 std::vector<std::string> Split(const std::string& s, char c) {
@@ -217,12 +206,11 @@ void MainPanel::Build() {
     using MsgFn = std::function<void(const Vantor::Msg::MsgDataPtr&)>;
     Vantor::Msg::MsgHandler onOpen(Guard<const Vantor::Msg::MsgDataPtr&>(MsgFn([this, wv](const Vantor::Msg::MsgDataPtr& m) {
         if (!wv.lock() || !m) return;
-        SetText(Get("n17"), Format2("当前打开的地图是：{0}（{1}）", m->GetString("name"), std::to_string(m->GetInt("id"))));
+        SetText(Get("n17"), Vantor::Text::Format("当前打开的地图是：{0}（{1}）", {m->GetString("name"), m->GetInt("id")}));
     })));
     Vantor::Msg::MsgHandler onClickGrid(Guard<const Vantor::Msg::MsgDataPtr&>(MsgFn([this, wv](const Vantor::Msg::MsgDataPtr& m) {
         if (!wv.lock() || !m) return;
-        SetText(Get("n19"), Format2("当前选中格子坐标：({0},{1})", std::to_string(m->GetInt("GPosX")),
-                                    std::to_string(m->GetInt("GPosY"))));
+        SetText(Get("n19"), Vantor::Text::Format("当前选中格子坐标：({0},{1})", {m->GetInt("GPosX"), m->GetInt("GPosY")}));
     })));
     Vantor::Msg::MsgHandler onBrush(Guard<const Vantor::Msg::MsgDataPtr&>(MsgFn([this, wv](const Vantor::Msg::MsgDataPtr& m) {
         if (!wv.lock() || !m) return;
@@ -499,8 +487,7 @@ void PropsPanel::OK() {
         if (auto v = self.lock(); v && UIM()) UIM()->Close(v);
     };
     OpenDialog<ConfirmPanel>(true,
-                             Format2("是否把地图宽高修改为[color=#ff4100]{0}x{1}[/color]？", std::to_string(width),
-                                     std::to_string(height)),
+                             Vantor::Text::Format("是否把地图宽高修改为[color=#ff4100]{0}x{1}[/color]？", {width, height}),
                              apply);
 }
 
