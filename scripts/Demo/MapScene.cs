@@ -27,8 +27,9 @@ public static class MapScene {
         }
         BoardText.Log("before", map);
         const int seed = 1;
-        MergeGrid merged = MergeThree(map, seed, new int[] { 2, 2, 4, 2, 3, 2 });
-        if (merged != null) Drop(map, merged, DemoGame.Item(seed));
+        ItemData seedData;
+        MergeGrid merged = MergeThree(map, seed, new int[] { 2, 2, 4, 2, 3, 2 }, out seedData);
+        if (merged != null) Drop(map, merged, seedData);
         OpenLockedGroup(map);
         BoardText.Log("after", map);
         // The board stays on screen for a while (a window or a screenshot shows it); a
@@ -48,9 +49,10 @@ public static class MapScene {
     public static void OnDestroy() { Log.Info("[Demo] MapScene.OnDestroy"); }
 
     // Puts an item of that id on each cell (x, y pairs), the last one last; merges the
-    // cluster it makes into the next item on the last cell. Returns that cell, or null.
-    static MergeGrid MergeThree(MergeMap map, int itemID, int[] cells) {
-        ItemData data = DemoGame.Item(itemID);
+    // cluster it makes into the next item on the last cell. Returns that cell, or null;
+    // `data` is the item's record (null when the table has none).
+    static MergeGrid MergeThree(MergeMap map, int itemID, int[] cells, out ItemData data) {
+        data = DemoGame.Item(itemID);
         if (data == null) {
             Log.Error("[Demo] The item table has no item " + itemID);
             return null;
@@ -88,7 +90,7 @@ public static class MapScene {
     // What merging `from` drops, from its drop-table set (its table, then a fill to one
     // drop at least), each on the empty open cell nearest to the merge.
     static void Drop(MergeMap map, MergeGrid at, ItemData from) {
-        if (from == null || string.IsNullOrEmpty(from.DropItems)) return;
+        if (string.IsNullOrEmpty(from.DropItems)) return;
         DropTableSet set = new DropTableSet()
             .Add(from.DropItems, from.DropRandom, from.DropTimes)
             .AddFill(from.DropItems, from.DropRandom, 1);
