@@ -111,14 +111,21 @@ bool StringUtils::IsInt(std::string_view v) noexcept { return MatchNumber(v, tru
 bool StringUtils::IsUnsignedNum(std::string_view v) noexcept { return MatchNumber(v, false, false, true); }
 bool StringUtils::IsUnsignedInt(std::string_view v) noexcept { return MatchNumber(v, false, true, false); }
 
-int32_t StringUtils::ToInt(std::string_view value, int32_t defaultValue) noexcept {
+std::optional<int32_t> StringUtils::TryToInt(std::string_view value) noexcept {
     std::string_view v = TrimSpace(value);
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (v.empty() || v.front() == '+') return defaultValue;
+    if (!v.empty() && v.front() == '+') {
+        v.remove_prefix(1);
+        if (!v.empty() && v.front() == '-') return std::nullopt;  // one sign at most
+    }
+    if (v.empty()) return std::nullopt;
     int32_t out = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-    if (ec != std::errc() || p != v.data() + v.size()) return defaultValue;
+    if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
     return out;
+}
+
+int32_t StringUtils::ToInt(std::string_view value, int32_t defaultValue) noexcept {
+    return TryToInt(value).value_or(defaultValue);
 }
 
 float StringUtils::ToFloat(std::string_view value, float defaultValue) noexcept {

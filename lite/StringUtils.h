@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace Vantor::Utils {
@@ -16,6 +17,8 @@ public:
     static bool IsUnsignedInt(std::string_view value) noexcept;  // ^[0-9]+$
     // Invariant number parses; surrounding white space and a leading sign are accepted.
     static int32_t ToInt(std::string_view value, int32_t defaultValue = 0) noexcept;
+    // The same parse, none for text that is no whole number in range.
+    static std::optional<int32_t> TryToInt(std::string_view value) noexcept;
     static float ToFloat(std::string_view value, float defaultValue = 0.0f) noexcept;
     static double ToFloat(std::string_view value, double defaultValue) noexcept;
 };

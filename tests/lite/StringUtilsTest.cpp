@@ -59,6 +59,9 @@ TEST(StringUtilsTest, ParsesWithDefault) {
     EXPECT_EQ(StringUtils::ToInt("-2147483648", 7), INT32_MIN);
     EXPECT_EQ(StringUtils::ToInt("+5"), 5);
     EXPECT_EQ(StringUtils::ToInt("++5", 1), 1);
+    EXPECT_EQ(StringUtils::ToInt("+-5", 1), 1);
+    EXPECT_EQ(StringUtils::TryToInt(" -7 "), -7);
+    EXPECT_EQ(StringUtils::TryToInt("x"), std::nullopt);
     EXPECT_EQ(StringUtils::ToInt("", 3), 3);
     EXPECT_FLOAT_EQ(StringUtils::ToFloat(" 1.5 "), 1.5f);
     EXPECT_FLOAT_EQ(StringUtils::ToFloat("1,234.5"), 1234.5f);

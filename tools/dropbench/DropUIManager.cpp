@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "engine/Debug.h"
+#include "lite/StringUtils.h"
 #include "tools/dropbench/DropGameDate.h"
 #include "tools/dropbench/DropTest.h"
 
@@ -21,20 +22,6 @@ void CallScript(const char* method) {
     if (auto d = ::DropTest::appdomain) d->CallStatic(kEntryType, method);
 }
 }  // namespace
-
-bool ParseWholeNumber(const std::string& text, int32_t& out) {
-    size_t b = 0, e = text.size();
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
-    if (b < e && text[b] == '+' && ++b < e && text[b] == '-') return false;
-    if (b == e) return false;
-    int32_t v = 0;
-    auto [p, ec] = std::from_chars(text.data() + b, text.data() + e, v);
-    if (ec != std::errc() || p != text.data() + e) return false;
-    out = v;
-    return true;
-}
 
 DropUIManager::DropUIManager() = default;
 DropUIManager::~DropUIManager() {
@@ -61,9 +48,9 @@ bool DropUIManager::canPlay() const {
 }
 
 void DropUIManager::OnClickPlay() {
-    int32_t level = 0;
-    if (!canPlay() || !ParseWholeNumber(levelField->text, level)) return;
-    DropGameDate::level = level;
+    const auto level = Vantor::Utils::StringUtils::TryToInt(levelField->text);
+    if (!canPlay() || !level) return;
+    DropGameDate::level = *level;
     DropGameDate::NPC = npcField->text;
     DropGameDate::Castle = castleField->text;
     CallScript("SetHashTable");

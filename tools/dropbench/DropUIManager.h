@@ -70,8 +70,4 @@ private:
     std::map<std::string, std::vector<ListButton>> lists_;
 };
 
-// A whole number as the bench reads it from a field: optional blanks around an optional
-// sign and decimal digits, within 32 bits.
-bool ParseWholeNumber(const std::string& text, int32_t& out);
-
 }  // namespace Tarvo::Tools::DropTable
