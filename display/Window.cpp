@@ -527,8 +527,10 @@ struct Window::Impl {
     // Toolkit coordinates (x right, y down, in the tree's units) to SDL pixels.
     using UIMap = std::function<SDL_FPoint(float x, float y)>;
 
-    void DrawUI(const Pirel::UIObject& o, float ox, float oy, const UIMap& to) {
+    // `alpha`: the parents' alpha times each other; an object's own multiplies in.
+    void DrawUI(const Pirel::UIObject& o, float ox, float oy, const UIMap& to, float alpha = 1) {
         if (!o.visible() || o.isDisposed()) return;
+        alpha *= o.alpha();
         ++stats.uiObjects;
         float x = o.x(), y = o.y();
         if (o.pivotAsAnchor()) {
@@ -537,19 +539,38 @@ struct Window::Impl {
         }
         const float left = ox + x, top = oy + y, w = o.width(), h = o.height();
         if (auto* l = dynamic_cast<const Pirel::UILoader*>(&o)) {
-            if (SDL_Texture* tex = TextureOf(l->texture())) {
+            const auto& ut = l->uiTexture();
+            if (SDL_Texture* tex = ut ? TextureOf(ut->nativeTexture()) : nullptr) {
                 SDL_FPoint p[4] = {to(left, top), to(left + w, top), to(left + w, top + h), to(left, top + h)};
-                SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-                Quad(tex, p, uv, Color32(255, 255, 255, 255));
+                SDL_FPoint uv[4];
+                LoaderUVs(*ut, uv);
+                Quad(tex, p, uv, WithAlpha(Color32(255, 255, 255, 255), alpha));
             }
         } else if (auto* t = dynamic_cast<const Pirel::UITextField*>(&o)) {
-            DrawUIText(*t, left, top, to);
+            DrawUIText(*t, left, top, to, alpha);
         } else if (auto* c = dynamic_cast<const Pirel::UIComponent*>(&o)) {
-            for (auto& k : c->children()) DrawUI(*k, left, top, to);
+            for (auto& k : c->children()) DrawUI(*k, left, top, to, alpha);
         }
     }
 
-    void DrawUIText(const Pirel::UITextField& t, float left, float top, const UIMap& map) {
+    // The texture coordinates of a toolkit texture's region for the corners top left, top
+    // right, bottom right, bottom left. Regions count from the texture's top left, texture
+    // coordinates from its bottom left; a region packed rotated holds the image turned a
+    // quarter clockwise, so the image's top left lies at the region's top right.
+    static void LoaderUVs(const Pirel::UITexture& t, SDL_FPoint uv[4]) {
+        const auto& tex = *t.nativeTexture();
+        const float tw = static_cast<float>(std::max(1, tex.width())), th = static_cast<float>(std::max(1, tex.height()));
+        const Rect r = t.region();
+        const float u0 = r.x / tw, u1 = (r.x + r.width) / tw, vTop = 1 - r.y / th, vBottom = 1 - (r.y + r.height) / th;
+        const SDL_FPoint tl{u0, vTop}, tr{u1, vTop}, br{u1, vBottom}, bl{u0, vBottom};
+        if (t.rotated()) {
+            uv[0] = tr, uv[1] = br, uv[2] = bl, uv[3] = tl;
+        } else {
+            uv[0] = tl, uv[1] = tr, uv[2] = br, uv[3] = bl;
+        }
+    }
+
+    void DrawUIText(const Pirel::UITextField& t, float left, float top, const UIMap& map, float alpha) {
         if (t.text().empty()) return;
         uint32_t c = t.color();
         Color base(((c >> 24) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f);
@@ -562,7 +583,7 @@ struct Window::Impl {
         for (size_t q = 0; q + 3 < quads.size(); q += 4)
             for (size_t k : {0, 1, 2, 2, 3, 0}) tris.push_back(quads[q + k]);
         ToScreen to = [left, top, &map](Vector3 p) { return map(left + p.x, top - p.y); };
-        DrawGlyphs(Vantor::Text::ToUtf16(t.text()), true, *font, size, tris, to, Matrix4x4::identity(), 1);
+        DrawGlyphs(Vantor::Text::ToUtf16(t.text()), true, *font, size, tris, to, Matrix4x4::identity(), alpha);
     }
 
     // The world-space toolkit panels this camera sees: each container's tree at its

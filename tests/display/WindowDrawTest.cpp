@@ -149,6 +149,28 @@ TEST_F(WindowDrawTest, ADialogShowsOverTheStageWithItsBackground) {
     EXPECT_FALSE(Near(window->PixelAt(100, 150), kBlue)) << "closed: the panel is gone";
 }
 
+// A loader shows its toolkit texture's region, not the whole texture, and fades with its
+// parent's alpha.
+TEST_F(WindowDrawTest, ALoaderShowsItsRegionAtItsParentsAlpha) {
+    auto tex = std::make_shared<Engine::Texture2D>(4, 1);  // red on the left, green on the right
+    tex->SetPixels32({kRed, kRed, kGreen, kGreen});
+    auto box = Pirel::UIComponent::Create("box");
+    auto loader = std::make_shared<Pirel::UILoader>();
+    loader->SetXY(50, 50);
+    loader->SetSize(100, 100);
+    auto whole = std::make_shared<Pirel::UITexture>(tex);
+    loader->setUITexture(std::make_shared<Pirel::UITexture>(*whole, Engine::Rect(2, 0, 2, 1), false,
+                                                            Engine::Vector2(2, 1), Engine::Vector2(0, 0)));
+    box->AddChild(loader);
+    Pirel::UIRoot::inst()->AddChild(box);
+    Draw();
+    EXPECT_TRUE(Near(window->PixelAt(60, 100), kGreen)) << "the region's left edge is the texture's green half";
+    EXPECT_TRUE(Near(window->PixelAt(140, 100), kGreen));
+    box->setAlpha(0.5f);
+    Draw();
+    EXPECT_TRUE(Near(window->PixelAt(100, 100), Color32(0, 128, 0, 255), 16)) << "half faded over black";
+}
+
 TEST_F(WindowDrawTest, ATextShowsItsLinkInTheLinkColourWithAnUnderline) {
     using namespace Vantor::Kandu::UI::RichText;
     auto canvasGo = Engine::GameObject::Create("Canvas");
