@@ -230,8 +230,9 @@ void APlacementCom::LoadAd() {
         else Log::Info(line);
         return;
     }
+    if (!sdk_) return;  // loads start once the SDK is ready
     Log::Debug(Line("Start load AD"));
-    MaxSDKCom::Sdk()->LoadAd(t_.format, unitID_);
+    sdk_->LoadAd(t_.format, unitID_);
 }
 
 void APlacementCom::OnLoaded() {
@@ -286,11 +287,12 @@ void APlacementCom::Play(PlayCallback callback) {
         playTime_ = 0;
         if (auto old = TakeCallback()) old(false);
     }
-    auto sdk = MaxSDKCom::Sdk();
+    // The SDK the placement subscribed to (none before it is ready: nothing to show).
+    const auto sdk = sdk_;
     bool ready = false;
     std::string error;
     try {
-        ready = sdk->IsAdReady(t_.format, unitID_);
+        ready = sdk && sdk->IsAdReady(t_.format, unitID_);
         if (ready) {
             playTime_ = Now();
             callback_ = callback;
@@ -470,9 +472,9 @@ void BannerADCom::OnDestroy() {
 void BannerADCom::OnSdkReady() {
     if (unitCode_.empty() || isInited_) return;
     Log::Debug("MaxSDK.Banner : Start initialization");
-    auto sdk = MaxSDKCom::Sdk();
-    sdk->CreateBanner(unitCode_, Sdks::BannerPosition::BottomCenter);
-    sdk->SetBannerBackgroundColor(unitCode_, kBackground);
+    sdk_ = MaxSDKCom::Sdk();
+    sdk_->CreateBanner(unitCode_, Sdks::BannerPosition::BottomCenter);
+    sdk_->SetBannerBackgroundColor(unitCode_, kBackground);
     isInited_ = true;
     if (isShow_) Apply();
 }
@@ -489,9 +491,8 @@ void BannerADCom::Apply() {
     if (InEditor()) {
         Log::Info(isShow_ ? "(Show Banner AD on Editor Mode)" : "(Hide Banner AD on Editor Mode)");
     } else {
-        auto sdk = MaxSDKCom::Sdk();
-        if (isShow_) sdk->ShowBanner(unitCode_);
-        else sdk->HideBanner(unitCode_);
+        if (isShow_) sdk_->ShowBanner(unitCode_);
+        else sdk_->HideBanner(unitCode_);
     }
     if (auto e = entity_) e->SendMsg(isShow_ ? MSG_ShowBanner : MSG_HideBanner);
 }
@@ -503,7 +504,7 @@ float BannerADCom::GetBannerPixelHeight() {
     if (!(dpi > 0)) dpi = 160;
     float density = dpi / 160.0f;
     float widthDp = static_cast<float>(Engine::Screen::width()) / density;
-    return MaxSDKCom::Sdk()->AdaptiveBannerHeight(widthDp) * density;
+    return sdk_->AdaptiveBannerHeight(widthDp) * density;
 }
 
 }  // namespace Zelk::Tarvo::Com::AppLovin

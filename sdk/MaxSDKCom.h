@@ -226,6 +226,7 @@ private:
     std::shared_ptr<GameEntity> entity_;
     Vantor::Msg::MsgHandler initListener_;
     std::string unitCode_;
+    std::shared_ptr<Sdks::IAdSdk> sdk_;  // the SDK the banner was made with
     bool isInited_ = false;
     bool isShow_ = false;
 };

@@ -216,6 +216,22 @@ TEST_F(AdComsTest, FailedLoadsBackOffAndASuccessResetsTheCount) {
     EXPECT_EQ(inter_->Retry(), 0);
 }
 
+// The placements keep to the SDK they subscribed to: one set in its place later gets
+// none of their loads (its events would never reach them).
+TEST_F(AdComsTest, PlacementsKeepToTheSdkTheySubscribedTo) {
+    Start();
+    StartAds();
+    auto other = SimAdSdk::Make([](std::function<void()> t) { MainThreadCallback::Add(std::move(t)); });
+    MaxSDKCom::SetSdk(other);
+    const size_t loads = sdk->CountCalls("LoadAd rewarded");
+    sdk->Answer(AdFormat::Rewarded, Event::LoadFailed, "reward-1", 1);
+    Settle();
+    Advance(2.2);
+    EXPECT_EQ(sdk->CountCalls("LoadAd rewarded"), loads + 1) << "the retry goes to the subscribed SDK";
+    other->WaitIdle();
+    EXPECT_EQ(other->CountCalls("LoadAd rewarded"), 0u);
+}
+
 // A play left unanswered blocks the next one for 120 seconds ("repeat play"); from then
 // on the old callback gets false and the new play goes ahead.
 TEST_F(AdComsTest, AnUnansweredPlayBlocksTheNextForTwoMinutes) {
