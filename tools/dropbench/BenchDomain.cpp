@@ -85,7 +85,7 @@ BenchDomain::BenchDomain(std::string name) : name_(std::move(name)) {
 
 BenchDomain::~BenchDomain() {
     if (!domain_) return;
-    for (auto& [h, n] : held_) mono_gchandle_free(h);
+    for (uint32_t h : held_) mono_gchandle_free(h);
     held_.clear();
     MonoDomain* root = ScriptRuntime::Get().Domain();
     if (mono_domain_get() == domain_) mono_domain_set(root, false);
@@ -93,7 +93,7 @@ BenchDomain::~BenchDomain() {
     domain_ = nullptr;
 }
 
-bool BenchDomain::LoadAssembly(const std::vector<uint8_t>& dll, const std::vector<uint8_t>& symbols, std::string* error) {
+bool BenchDomain::LoadAssembly(std::vector<uint8_t> dll, std::vector<uint8_t> symbols, std::string* error) {
     if (dll.empty() || dll.size() > UINT32_MAX) {
         if (error) *error = "no assembly data";
         return false;
@@ -103,7 +103,7 @@ bool BenchDomain::LoadAssembly(const std::vector<uint8_t>& dll, const std::vecto
     // domain's (or an earlier) image of the same name may hold other bytes.
     const std::string name = name_ + "-" + std::to_string(++loads_) + ".dll";
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    Kept().push_back(dll);
+    Kept().push_back(std::move(dll));
     auto& bytes = Kept().back();
     MonoImage* image = mono_image_open_from_data_with_name(reinterpret_cast<char*>(bytes.data()),
                                                            static_cast<uint32_t>(bytes.size()), /*need_copy*/ 0, &status,
@@ -115,7 +115,7 @@ bool BenchDomain::LoadAssembly(const std::vector<uint8_t>& dll, const std::vecto
         return false;
     }
     if (!symbols.empty() && symbols.size() <= INT32_MAX) {
-        Kept().push_back(symbols);
+        Kept().push_back(std::move(symbols));
         auto& sym = Kept().back();
         mono_debug_open_image_from_memory(image, sym.data(), static_cast<int>(sym.size()));
     }
@@ -161,7 +161,7 @@ StaticCall BenchDomain::CallStatic(std::string_view type, std::string_view metho
 uint32_t BenchDomain::Hold(MonoObject* obj) {
     if (!obj || !domain_) return 0;
     uint32_t h = mono_gchandle_new(obj, false);
-    held_[h] = 1;
+    held_.insert(h);
     return h;
 }
 

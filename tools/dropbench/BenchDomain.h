@@ -18,6 +18,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "script/Mono.h"
@@ -39,7 +40,7 @@ public:
 
     // Loads an assembly from memory with its symbol data (mcs' .mdb; empty: none).
     // False, with the runtime's reason in `error`, when the bytes are no assembly.
-    bool LoadAssembly(const std::vector<uint8_t>& dll, const std::vector<uint8_t>& symbols, std::string* error);
+    bool LoadAssembly(std::vector<uint8_t> dll, std::vector<uint8_t> symbols, std::string* error);
     size_t AssemblyCount() const noexcept { return images_.size(); }
     // A type of the loaded assemblies by its full name ("Ns.Name"), or null.
     MonoClass* FindType(std::string_view fullName) const;
@@ -97,7 +98,7 @@ private:
     std::string name_;
     MonoDomain* domain_ = nullptr;
     std::vector<MonoImage*> images_;
-    std::unordered_map<uint32_t, int> held_;
+    std::unordered_set<uint32_t> held_;
     std::unordered_map<std::type_index, std::any> convertors_;
     int loads_ = 0;
 };

@@ -29,7 +29,7 @@ std::string PackagedURL(const std::string& file) {
 // loader reports one, goes to the engine console.
 struct Fetch {
     std::shared_ptr<Net::WebRequest> req;
-    std::string bytes;
+    std::vector<uint8_t> bytes;
 };
 
 }  // namespace
@@ -69,18 +69,18 @@ Engine::Routine DropTest::Boot() {
             co_await Engine::NextFrame();
         }
         if (files[i].req->result() != Net::WebRequestResult::Success) Engine::Debug::LogError(files[i].req->error());
-        auto data = files[i].req->TakeData();
-        files[i].bytes.assign(data.begin(), data.end());
+        files[i].bytes = files[i].req->TakeData();
         files[i].req->Dispose();
     }
-    fs = std::make_unique<std::istringstream>(files[0].bytes);
-    p = std::make_unique<std::istringstream>(files[1].bytes);
+    auto stream = [](const std::vector<uint8_t>& b) {
+        return std::make_unique<std::istringstream>(std::string(b.begin(), b.end()));
+    };
+    fs = stream(files[0].bytes);
+    p = stream(files[1].bytes);
 
-    const std::string& dllText = fs->str();
-    const std::string& pdbText = p->str();
-    std::vector<uint8_t> dll(dllText.begin(), dllText.end()), pdb(pdbText.begin(), pdbText.end());
     std::string error;
-    if (!appdomain->LoadAssembly(dll, pdb, &error)) Engine::Debug::LogError(kLoadFailed);
+    if (!appdomain->LoadAssembly(std::move(files[0].bytes), std::move(files[1].bytes), &error))
+        Engine::Debug::LogError(kLoadFailed);
 
     // Script actions handed to the bench's GUI buttons become GUI callbacks.
     std::weak_ptr<BenchDomain> weak = appdomain;
