@@ -80,13 +80,10 @@ void ConsoleTo(std::ostream* err) {
     });
 }
 
-// Whether a map file has an item anchor (a cell with "ItemState" and "ItemWeight" 1).
-bool HasItems(const nlohmann::json& root) {
-    auto grids = root.find("Grids");
-    if (grids == root.end() || !grids->is_array()) return false;
-    for (auto& c : *grids)
-        if (c.is_object() && c.contains("ItemState") && c.value("ItemWeight", 0) == 1) return true;
-    return false;
+// Whether a map file has an item anchor (a cell with an item and "ItemWeight" 1).
+bool HasItems(const Tarvo::Tools::MapEditor::MapFileContent& content) {
+    return std::any_of(content.cells.begin(), content.cells.end(),
+                       [](const auto& c) { return c.itemWeight == 1 && !c.itemState.empty(); });
 }
 
 }  // namespace
@@ -307,12 +304,12 @@ bool Session::Run(const std::vector<std::string>& words) {
         if (!fs::is_directory(saveFolder_) || !SceneDataManager::IsExistMap(std::to_string(id)))
             throw CommandError("map " + std::to_string(id) + " is not in " + saveFolder_);
         // Items are placed again from the item table: without it they would be lost.
-        auto root = SceneDataManager::GetJsonDataByID(id);
-        if (root && HasItems(*root) && MapEditorConst::ItemsData.Length() <= 0)
+        auto content = SceneDataManager::ReadMapFile(id);
+        if (content && HasItems(*content) && MapEditorConst::ItemsData.Length() <= 0)
             throw CommandError("map " + std::to_string(id) +
                                " has items and there is no item table to place them with (give --tables DIR)");
         const bool wasDirty = dirty_;
-        if (!scene_->Store().OpenMap(id))
+        if (!content || !scene_->Store().OpenMap(id, *content))
             throw CommandError("map " + std::to_string(id) + " cannot be opened (see the lines above)");
         dirty_ = wasDirty;
         NoteUnsaved("replaced by the opened map");

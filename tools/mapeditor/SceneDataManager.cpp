@@ -117,9 +117,12 @@ std::optional<std::vector<int32_t>> SceneDataManager::GetAllMaps(const std::stri
 
 bool SceneDataManager::OpenMap(int32_t id) {
     auto content = ReadMapFile(id);
-    if (!content) return false;
+    return content && OpenMap(id, *content);
+}
+
+bool SceneDataManager::OpenMap(int32_t id, const MapFileContent& content) {
     std::string why;
-    if (!MapManager::ValidateContent(*content, &why)) {
+    if (!MapManager::ValidateContent(content, &why)) {
         Log::Error("Bad map file " + MapPath(id) + ", the open map is kept : " + why);
         return false;
     }
@@ -129,11 +132,11 @@ bool SceneDataManager::OpenMap(int32_t id) {
         return false;
     }
     MapEditorUtils::RemoveAllGridgroupUI();
-    if (!map->JsonInit(*content)) return false;
+    if (!map->JsonInit(content)) return false;
     MapEditorConst::CurrentMapID = id;
     if (MapEditorConst::MEGE)
         MapEditorConst::MEGE->SendMsg(MapEditorConst::Msg_OpenMapChange, "id", id, "name",
-                                      MapJson::GetString(content->root, "Name"));
+                                      MapJson::GetString(content.root, "Name"));
     return true;
 }
 

@@ -46,6 +46,8 @@ public:
     // CurrentMapID and sends "OpenMapChange@MapEditor". A bad file leaves the open map
     // as it was; false then.
     bool OpenMap(int32_t id);
+    // The same with the map file already read (ReadMapFile).
+    bool OpenMap(int32_t id, const MapFileContent& content);
     // Saves the open map (MapManager::Save).
     bool Save();
     // Whether the file of a map id (as text) is in the save folder.
