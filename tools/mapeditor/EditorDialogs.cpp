@@ -372,11 +372,16 @@ void ListsPanel::Build() {
 void ListsPanel::Fill(Pirel::UIList& list) {
     auto ids = SceneDataManager::GetAllMaps(MapEditorConst::SaveFolder()).value_or(std::vector<int32_t>{});
     Log::Debug("map count is " + std::to_string(ids.size()));
-    list.setItemRenderer([ids](int i, const std::shared_ptr<Pirel::UIObject>& item) {
-        int32_t id = ids[static_cast<size_t>(i)];
-        item->setName(std::to_string(id));
+    // Each map's name, read once from its file's header.
+    std::vector<std::string> names;
+    names.reserve(ids.size());
+    for (int32_t id : ids) {
         auto header = SceneDataManager::ReadMapDataByJson(id);
-        SetText(item, header ? header->mapName : std::string());
+        names.push_back(header ? header->mapName : std::string());
+    }
+    list.setItemRenderer([ids, names = std::move(names)](int i, const std::shared_ptr<Pirel::UIObject>& item) {
+        item->setName(std::to_string(ids[static_cast<size_t>(i)]));
+        SetText(item, names[static_cast<size_t>(i)]);
     });
     list.setNumItems(static_cast<int>(ids.size()));
 }

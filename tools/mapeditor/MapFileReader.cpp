@@ -81,7 +81,8 @@ void Assign(CellRecord& c, const std::string& key, const Scalar& v) {
 // Builds the root object except the cells of "Grids", which become records.
 class Reader : public nlohmann::json_sax<json> {
 public:
-    explicit Reader(MapFileContent& out) : out_(out) {}
+    // Without `cells` the cells of "Grids" are passed over (a header-only read).
+    Reader(MapFileContent& out, bool cells) : out_(out), cells_(cells) {}
 
     bool null() override { return Value(Scalar{}, json(nullptr)); }
     bool boolean(bool v) override {
@@ -135,6 +136,7 @@ private:
 
     bool Value(const Scalar& s, json&& v) {
         if (gridsLevel_ > 0 && depth_ == gridsLevel_) {  // a cell that is not an object
+            if (!cells_) return true;
             if (out_.cells.size() >= MapEditorConst::MaxMapCells) return false;
             CellRecord c;
             c.isObject = false;
@@ -142,7 +144,7 @@ private:
             return true;
         }
         if (InCell()) {
-            if (depth_ == gridsLevel_ + 1) Assign(out_.cells.back(), key_, s);
+            if (cells_ && depth_ == gridsLevel_ + 1) Assign(out_.cells.back(), key_, s);
             return true;
         }
         Put(std::move(v));
@@ -162,6 +164,7 @@ private:
     bool Open(json&& container, bool isObject) {
         ++depth_;
         if (gridsLevel_ > 0 && depth_ == gridsLevel_ + 1) {  // a cell
+            if (!cells_) return true;
             if (out_.cells.size() >= MapEditorConst::MaxMapCells) return false;
             CellRecord c;
             c.isObject = isObject;
@@ -170,7 +173,7 @@ private:
         }
         if (InCell()) {
             // A nested value inside a cell: its key reads as a value of another type.
-            if (depth_ == gridsLevel_ + 2) Assign(out_.cells.back(), key_, Scalar{});
+            if (cells_ && depth_ == gridsLevel_ + 2) Assign(out_.cells.back(), key_, Scalar{});
             return true;
         }
         bool grids = depth_ == 2 && !isObject && stack_.size() == 1 && key_ == "Grids";
@@ -199,6 +202,7 @@ private:
     }
 
     MapFileContent& out_;
+    bool cells_;
     std::vector<json*> stack_;
     std::string key_;
     int depth_ = 0;
@@ -246,10 +250,10 @@ MapFileContent MapFileContent::FromJson(const json& j) {
     return c;
 }
 
-std::optional<MapFileContent> MapFileContent::FromText(std::string_view text) {
+std::optional<MapFileContent> MapFileContent::FromText(std::string_view text, bool withCells) {
     if (Vantor::Json::NestingDepth(text, MapJson::MaxDepth) > MapJson::MaxDepth) return std::nullopt;
     MapFileContent c;
-    Reader reader(c);
+    Reader reader(c, withCells);
     bool ok = json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
     if (!ok || !c.root.is_object()) return std::nullopt;
     return c;

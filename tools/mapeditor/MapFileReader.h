@@ -34,7 +34,8 @@ struct MapFileContent {
     // The records of a parsed root object's "Grids".
     static MapFileContent FromJson(const nlohmann::json& json);
     // The save file's text; none when it is not a JSON object (or nests deeper than 64).
-    static std::optional<MapFileContent> FromText(std::string_view text);
+    // Without cells only the header is read: `cells` stays empty, `hasGrids` as in the file.
+    static std::optional<MapFileContent> FromText(std::string_view text, bool withCells = true);
 };
 
 }  // namespace Tarvo::Tools::MapEditor

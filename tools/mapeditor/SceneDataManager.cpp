@@ -60,18 +60,18 @@ std::optional<nlohmann::json> SceneDataManager::GetJsonDataByID(int32_t id) {
     return j;
 }
 
-std::optional<MapFileContent> SceneDataManager::ReadMapFile(int32_t id) {
+std::optional<MapFileContent> SceneDataManager::ReadMapFile(int32_t id, bool withCells) {
     auto path = MapPath(id);
     auto text = ReadMapText(path);
     if (!text) return std::nullopt;
-    auto content = MapFileContent::FromText(*text);
+    auto content = MapFileContent::FromText(*text, withCells);
     if (!content) Engine::Debug::Log("Json format error : " + path);
     return content;
 }
 
 std::optional<MapData> SceneDataManager::ReadMapDataByJson(int32_t id) {
-    // The one-pass reader: the header without a document node per cell value.
-    auto content = ReadMapFile(id);
+    // The one-pass reader, passing the cells over.
+    auto content = ReadMapFile(id, false);
     if (!content) return std::nullopt;
     MapData data;
     data.InitJson(content->root);

@@ -28,8 +28,9 @@ public:
     // The parsed root object of a map's file, or none (a missing or empty file, or text
     // that is not a JSON object, is written to the engine console).
     static std::optional<nlohmann::json> GetJsonDataByID(int32_t id);
-    // The same file read for opening: the cells as records (see MapFileReader.h).
-    static std::optional<MapFileContent> ReadMapFile(int32_t id);
+    // The same file read for opening: the cells as records (see MapFileReader.h); without
+    // cells, the header only.
+    static std::optional<MapFileContent> ReadMapFile(int32_t id, bool withCells = true);
     // The header read from the map's file with mapID = id, or none.
     static std::optional<MapData> ReadMapDataByJson(int32_t id);
     // The ids of the ".save" files of a folder, in listing order; none for a missing

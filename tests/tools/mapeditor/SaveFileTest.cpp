@@ -233,6 +233,13 @@ TEST_F(SaveFile, CellsLoadByIdAndAFileWithoutGridsSetsOnlyTheHeader) {
         "ID":5,"Name":"by id","MapHeight":2,"MapWidth":2,"CameraMinX":-3,"CameraMaxX":4})");
     ASSERT_TRUE(scene->Store().OpenMap(5));
     EXPECT_EQ(cell(1, 1).tileState, "5");
+    // The header alone (the map list's names): the same root, no cell records.
+    auto whole = SceneDataManager::ReadMapFile(5), header = SceneDataManager::ReadMapFile(5, false);
+    ASSERT_TRUE(whole && header);
+    EXPECT_EQ(header->root, whole->root);
+    EXPECT_TRUE(header->hasGrids);
+    EXPECT_EQ(whole->cells.size(), 1u);
+    EXPECT_TRUE(header->cells.empty());
     EXPECT_EQ(cell(1, 1).MPos, Zelk::Tarvo::Utils::GameUtils::GPosToMPos(1, 1).xy());
     EXPECT_EQ(map().cameraRange.minX, -3);
     EXPECT_EQ(map().cameraRange.maxX, 4);
