@@ -98,6 +98,10 @@ public:
     template <class T>
     std::shared_ptr<T> GetComponent() const;
 
+    // Turns the component's on/off switch (behaviours, sprite renderers, 2D colliders);
+    // false for a component that has none.
+    virtual bool SetEnabledSwitch(bool) { return false; }
+
 protected:
     void DestroyNow() override;
     // Runs once the component sits on its object, before Awake (a component that
@@ -114,6 +118,10 @@ public:
     ~Behaviour() override;
     bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool e);
+    bool SetEnabledSwitch(bool e) override {
+        setEnabled(e);
+        return true;
+    }
     bool enabledInScene() const noexcept;
 
     // Starts a routine; its first step runs inside this call.

@@ -29,6 +29,10 @@ public:
     ~Collider2D() override;
     bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool e) noexcept { enabled_ = e; }
+    bool SetEnabledSwitch(bool e) override {
+        setEnabled(e);
+        return true;
+    }
     // Whether the world point lies inside the outline (the enabled flag and the
     // object's active state are not looked at).
     virtual bool Contains(Vector2 world) const = 0;

@@ -47,6 +47,10 @@ public:
     void setSortingOrder(int32_t o) noexcept { sortingOrder_ = o; }
     bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool e) noexcept { enabled_ = e; }
+    bool SetEnabledSwitch(bool e) override {
+        setEnabled(e);
+        return true;
+    }
     SpriteSortPoint spriteSortPoint() const noexcept { return sortPoint_; }
     void setSpriteSortPoint(SpriteSortPoint p) noexcept { sortPoint_ = p; }
     // The material it draws with (none: the engine's default sprite material).

@@ -233,12 +233,10 @@ void GameUtils::ChangeComsEnabled(const std::shared_ptr<Engine::GameObject>& obj
     if (!Engine::IsAlive(obj)) return;
     std::vector<std::shared_ptr<Engine::Component>> coms;
     obj->GetComponentsInChildren(coms);
-    for (auto& c : coms) {
-        if (!type.IsInstance(*c)) continue;
-        // Behaviours, and the 2D colliders, which switch on and off like them.
-        if (auto* b = dynamic_cast<Engine::Behaviour*>(c.get())) b->setEnabled(value);
-        else if (auto* col = dynamic_cast<Engine::Collider2D*>(c.get())) col->setEnabled(value);
-    }
+    bool switchless = false;
+    for (auto& c : coms)
+        if (type.IsInstance(*c) && !c->SetEnabledSwitch(value)) switchless = true;
+    if (switchless) Vantor::Sys::Log::Info("ChangeComsEnabled : components of that type have no enabled switch");
 }
 
 }  // namespace Zelk::Tarvo::Utils

@@ -262,6 +262,10 @@ TEST_F(GameUtilsTest, ChangeComsEnabledReachesActiveDescendantsOfTheTypeOnly) {
     GameUtils::ChangeComsEnabled(root, ComponentType::Of<Flag>(), true);
     EXPECT_TRUE(a->enabled() && b->enabled());
     GameUtils::ChangeComsEnabled(nullptr, ComponentType::Of<Flag>(), true);
+    // Sprite renderers have a switch of their own.
+    auto sprite = on->AddComponent<Engine::SpriteRenderer>();
+    GameUtils::ChangeComsEnabled(root, ComponentType::Of<Engine::SpriteRenderer>(), false);
+    EXPECT_FALSE(sprite->enabled());
 }
 
 TEST_F(GameUtilsTest, FrameMeterMeansTheLastTenFramesAndSkipsEmptyFrames) {
