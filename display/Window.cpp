@@ -71,6 +71,11 @@ struct Window::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frame = nullptr;
     int frameW = 0, frameH = 0;
+    // A camera's post-effect picture: the texture it goes back through (made anew only
+    // when the size changes) and the pixels read back.
+    SDL_Texture* effect = nullptr;
+    int effectW = 0, effectH = 0;
+    std::vector<uint32_t> effectPx;
     WindowOptions options;
     Stats stats;
     std::function<void(SDL_Renderer*)> overlay;
@@ -101,6 +106,7 @@ struct Window::Impl {
         if (white) SDL_DestroyTexture(white);
         if (atlas) SDL_DestroyTexture(atlas);
         if (frame) SDL_DestroyTexture(frame);
+        if (effect) SDL_DestroyTexture(effect);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         if (surface) SDL_FreeSurface(surface);
@@ -496,7 +502,8 @@ struct Window::Impl {
     }
 
     void PostEffects(const GameObject& camGo, const SDL_Rect& vp) {
-        std::vector<uint32_t> px(static_cast<size_t>(vp.w) * vp.h);
+        std::vector<uint32_t>& px = effectPx;
+        px.resize(static_cast<size_t>(vp.w) * vp.h);
         if (SDL_RenderReadPixels(renderer, &vp, SDL_PIXELFORMAT_RGBA32, px.data(), vp.w * 4) != 0) return;
         auto src = RenderTexture::GetTemporary(vp.w, vp.h);
         auto dst = RenderTexture::GetTemporary(vp.w, vp.h);
@@ -507,15 +514,19 @@ struct Window::Impl {
                         &px[static_cast<size_t>(y) * vp.w], static_cast<size_t>(vp.w) * 4);
         Graphics::RenderImage(camGo, src, dst);
         if (dst->pixels.size() == px.size()) {
-            SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, vp.w, vp.h);
-            if (t) {
+            if (!effect || effectW != vp.w || effectH != vp.h) {
+                if (effect) SDL_DestroyTexture(effect);
+                effect = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, vp.w, vp.h);
+                if (effect) SDL_SetTextureBlendMode(effect, SDL_BLENDMODE_NONE);
+                effectW = effect ? vp.w : 0;
+                effectH = effect ? vp.h : 0;
+            }
+            if (SDL_Texture* t = effect) {
                 for (int y = 0; y < vp.h; ++y)
                     std::memcpy(&px[static_cast<size_t>(y) * vp.w], &dst->pixels[static_cast<size_t>(vp.h - 1 - y) * vp.w],
                                 static_cast<size_t>(vp.w) * 4);
                 SDL_UpdateTexture(t, nullptr, px.data(), vp.w * 4);
-                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
                 SDL_RenderCopy(renderer, t, nullptr, &vp);
-                SDL_DestroyTexture(t);
             }
         }
         RenderTexture::ReleaseTemporary(src);
