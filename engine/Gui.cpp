@@ -160,8 +160,10 @@ void Gui::EndFrame() {
 void Gui::Frame(float dt) {
     BeginFrame(dt);
     if (!inFrame_) return;
-    // Drawers may add or remove drawers: run over a copy of the ids.
-    std::vector<int> ids;
+    // Drawers may add or remove drawers: run over a copy of the ids (its room kept from
+    // frame to frame).
+    std::vector<int> ids = std::move(frameIds_);
+    ids.clear();
     for (auto& [id, d] : drawers_) ids.push_back(id);
     for (int id : ids) {
         auto it = drawers_.find(id);
@@ -170,6 +172,7 @@ void Gui::Frame(float dt) {
         Debug::Guarded([&] { d(*this); }, "Gui drawer");
         MakeCurrent();
     }
+    frameIds_ = std::move(ids);
     EndFrame();
 }
 

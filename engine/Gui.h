@@ -148,6 +148,7 @@ private:
     int itemIndex_ = 0;
     int nextDrawer_ = 1;
     std::map<int, Drawer> drawers_;
+    std::vector<int> frameIds_;
     std::vector<std::pair<std::string, GuiRect>> items_, lastItems_;
 };
 
