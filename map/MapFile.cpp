@@ -56,7 +56,11 @@ bool NextLine(std::string_view& text, std::string_view& line) {
 bool HeaderValue(std::string_view line, std::string_view key, std::string_view& value) {
     if (line.substr(0, key.size()) != key || line.size() <= key.size() || line[key.size()] != ' ') return false;
     value = line.substr(key.size() + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    // Blanks around the value are no part of it (a stray carriage return neither: written
+    // back, it would end the line early).
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && blank(value.back())) value.remove_suffix(1);
     return true;
 }
 

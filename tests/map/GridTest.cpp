@@ -354,8 +354,12 @@ TEST(MapFile, ParsesWritesAndRejects) {
     for (const char* bad : {"", "type octile\nheight 2\nwidth 3\nmap\n...\n", "type octile\nheight 1\nwidth 3\nmap\n..\n",
                             "type octile\nheight 1\nwidth 3\nmap\n.x.\n", "type octile\nheight 99999\nwidth 99999\nmap\n",
                             "type octile\nheight -1\nwidth 3\nmap\n", "type octile\nheight 1\nwidth 3\nmap\n...\n...\n",
-                            "height 1\nwidth 1\nmap\n.\n"})
+                            "height 1\nwidth 1\nmap\n.\n", "type \r\r\nheight 1\nwidth 1\nmap\n.\n"})
         EXPECT_FALSE(MapFile::Parse(bad, &error)) << bad;
+    // Blanks and a stray carriage return around the type are no part of it.
+    auto spaced = MapFile::Parse("type  octile \r\r\nheight 1\nwidth 1\nmap\n.\n");
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->type, "octile");
     // Generators: seeded, in the format, with the blocker share asked for.
     auto r1 = MapFile::RandomBlockers(64, 64, 0.2, 5), r2 = MapFile::RandomBlockers(64, 64, 0.2, 5);
     EXPECT_EQ(r1.cells, r2.cells);
